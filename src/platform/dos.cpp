@@ -1,0 +1,455 @@
+// DOS drive, directory and file services on host directories: visible
+// names, case-insensitive path resolution that never leaves a drive, the
+// directory search in name order, and DOS error codes.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+
+#include "platform/platform.h"
+
+namespace tx {
+namespace {
+
+constexpr std::string_view kForbiddenInName = ".\"/\\[]:|<>+=;,*?";
+
+std::string upper(std::string s) {
+  for (auto& ch : s) {
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+  }
+  return s;
+}
+
+bool valid_part(std::string_view part, std::size_t max) {
+  if (part.empty() || part.size() > max) return false;
+  for (char ch : part) {
+    auto u = static_cast<unsigned char>(ch);
+    if (u <= 32 || u >= 127) return false;
+    if (kForbiddenInName.find(ch) != std::string_view::npos) return false;
+  }
+  return true;
+}
+
+struct Entry {
+  std::string dos;   // upper case
+  std::string name;  // host name
+  bool is_dir = false;
+};
+
+// The visible entries of a host directory, sorted by their DOS names. Of two
+// host names that differ only in case, the first in byte order is visible.
+std::vector<Entry> visible_entries(const std::string& dir) {
+  std::vector<Entry> entries;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return entries;
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (!is_dos_name(name)) continue;
+    struct stat st{};
+    if (stat((dir + "/" + name).c_str(), &st) != 0) continue;
+    bool is_dir = S_ISDIR(st.st_mode);
+    if (!is_dir && !S_ISREG(st.st_mode)) continue;
+    entries.push_back({upper(name), name, is_dir});
+  }
+  closedir(d);
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    return a.dos != b.dos ? a.dos < b.dos : a.name < b.name;
+  });
+  entries.erase(std::unique(entries.begin(), entries.end(),
+                            [](const Entry& a, const Entry& b) { return a.dos == b.dos; }),
+                entries.end());
+  return entries;
+}
+
+const Entry* find_entry(const std::vector<Entry>& entries, const std::string& dos_upper) {
+  auto it = std::lower_bound(entries.begin(), entries.end(), dos_upper,
+                             [](const Entry& e, const std::string& n) { return e.dos < n; });
+  if (it != entries.end() && it->dos == dos_upper) return &*it;
+  return nullptr;
+}
+
+// DOS keeps the first 8 characters of a name and 3 of an extension.
+std::string cut_to_83(const std::string& part) {
+  if (part == "." || part == "..") return part;
+  auto dot = part.find('.');
+  if (dot == std::string::npos) return part.substr(0, 8);
+  return part.substr(0, std::min<std::size_t>(dot, 8)) + "." + part.substr(dot + 1, 3);
+}
+
+struct Resolved {
+  int drive = 0;
+  std::vector<std::string> comps;  // DOS names, upper case
+  std::string host;                // host path
+  bool exists = false;             // the last component is a visible entry
+  bool is_dir = false;
+  bool blocked = false;            // a host entry that is not visible is in the way
+};
+
+int parse_drive(const std::string& name, int& drive, std::string& rest) {
+  auto& h = host();
+  drive = h.current_drive;
+  rest = name;
+  if (name.size() >= 2 && name[1] == ':') {
+    char letter = name[0];
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 32);
+    if (letter < 'A' || letter > 'Z') return doserr::kInvalidDrive;
+    drive = letter - 'A';
+    rest = name.substr(2);
+  }
+  if (h.drives[drive].root.empty()) return doserr::kInvalidDrive;
+  return doserr::kOk;
+}
+
+// Resolves a DOS path; every component but the last must be an existing
+// directory. ".." at the root stays at the root.
+int resolve(const std::string& name, Resolved& out) {
+  std::string rest;
+  int err = parse_drive(name, out.drive, rest);
+  if (err != doserr::kOk) return err;
+  auto& drive = host().drives[out.drive];
+  bool absolute = !rest.empty() && (rest[0] == '\\' || rest[0] == '/');
+  std::vector<std::string> parts;
+  std::size_t start = absolute ? 1 : 0;
+  while (start <= rest.size()) {
+    auto sep = rest.find_first_of("\\/", start);
+    if (sep == std::string::npos) sep = rest.size();
+    parts.push_back(rest.substr(start, sep - start));
+    start = sep + 1;
+  }
+  if (!parts.empty() && parts.back().empty()) parts.pop_back();
+
+  std::vector<std::string> comps = absolute ? std::vector<std::string>{} : drive.cwd;
+  std::vector<std::string> host_names;
+  // Host names of the starting components.
+  std::string dir = drive.root;
+  for (auto& c : comps) {
+    const Entry* e = find_entry(visible_entries(dir), c);
+    if (e == nullptr || !e->is_dir) return doserr::kPathNotFound;
+    host_names.push_back(e->name);
+    dir += "/" + e->name;
+  }
+  out.exists = true;
+  out.is_dir = true;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    bool last = i + 1 == parts.size();
+    std::string part = cut_to_83(parts[i]);
+    if (part == ".") continue;
+    if (part == "..") {
+      if (!comps.empty()) {
+        comps.pop_back();
+        host_names.pop_back();
+      }
+      out.exists = true;
+      out.is_dir = true;
+      continue;
+    }
+    if (!is_dos_name(part)) return doserr::kPathNotFound;
+    std::string dir_host = drive.root;
+    for (auto& hn : host_names) dir_host += "/" + hn;
+    auto entries = visible_entries(dir_host);
+    const Entry* e = find_entry(entries, upper(part));
+    if (!last) {
+      if (e == nullptr || !e->is_dir) return doserr::kPathNotFound;
+      comps.push_back(e->dos);
+      host_names.push_back(e->name);
+      continue;
+    }
+    if (e != nullptr) {
+      comps.push_back(e->dos);
+      host_names.push_back(e->name);
+      out.exists = true;
+      out.is_dir = e->is_dir;
+    } else {
+      comps.push_back(upper(part));
+      host_names.push_back(part);
+      out.exists = false;
+      out.is_dir = false;
+      struct stat st{};
+      out.blocked = lstat((dir_host + "/" + part).c_str(), &st) == 0;
+    }
+  }
+  out.comps = comps;
+  out.host = drive.root;
+  for (auto& hn : host_names) out.host += "/" + hn;
+  return doserr::kOk;
+}
+
+int errno_to_dos(int e) {
+  switch (e) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+      return doserr::kPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return doserr::kTooManyOpen;
+    case EEXIST:
+      return doserr::kFileExists;
+    default:
+      return doserr::kAccessDenied;
+  }
+}
+
+// FCB form of a pattern or a name: 8 name and 3 extension characters.
+std::string fcb_form(std::string_view text, bool pattern) {
+  std::string fcb(11, ' ');
+  auto fill = [&](std::string_view part, std::size_t at, std::size_t width) {
+    for (std::size_t i = 0; i < part.size() && i < width; ++i) {
+      char ch = part[i];
+      if (pattern && ch == '*') {
+        for (std::size_t j = i; j < width; ++j) fcb[at + j] = '?';
+        return;
+      }
+      if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+      fcb[at + i] = ch;
+    }
+  };
+  if (text == "." || text == "..") {
+    fill(text, 0, 8);
+    return fcb;
+  }
+  auto dot = text.find('.');
+  fill(text.substr(0, dot), 0, 8);
+  if (dot != std::string_view::npos) fill(text.substr(dot + 1), 8, 3);
+  return fcb;
+}
+
+}  // namespace
+
+bool is_dos_name(std::string_view name) {
+  auto dot = name.find('.');
+  if (dot == std::string_view::npos) return valid_part(name, 8);
+  return valid_part(name.substr(0, dot), 8) && valid_part(name.substr(dot + 1), 3);
+}
+
+bool dos_wildcard_match(std::string_view pattern, std::string_view name) {
+  std::string p = fcb_form(pattern, true);
+  std::string n = fcb_form(name, false);
+  for (std::size_t i = 0; i < 11; ++i) {
+    if (p[i] != '?' && p[i] != n[i]) return false;
+  }
+  return true;
+}
+
+int resolve_dos_path(const std::string& name, std::string& host_path) {
+  Resolved r;
+  int err = resolve(name, r);
+  if (err != doserr::kOk) return err;
+  host_path = r.host;
+  return doserr::kOk;
+}
+
+int full_dos_path(const std::string& name, std::string& full) {
+  Resolved r;
+  int err = resolve(name, r);
+  if (err != doserr::kOk) return err;
+  full = std::string(1, static_cast<char>('A' + r.drive)) + ":";
+  if (r.comps.empty()) full += "\\";
+  for (auto& c : r.comps) full += "\\" + c;
+  return doserr::kOk;
+}
+
+int GETCDRIV() { return host().current_drive; }
+
+int SETCDRIV(int drive) {
+  auto& h = host();
+  if (drive >= 0 && drive < 26 && !h.drives[drive].root.empty()) h.current_drive = drive;
+  int last = h.current_drive;
+  for (int d = 0; d < 26; ++d) {
+    if (!h.drives[d].root.empty()) last = std::max(last, d);
+  }
+  return last + 1;
+}
+
+int LASTDRIV() { return SETCDRIV(-1) - 1; }
+
+int GETCDIR(int drive, std::string& dir) {
+  auto& h = host();
+  int d = drive == 0 ? h.current_drive : drive - 1;
+  dir.clear();
+  if (d < 0 || d >= 26 || h.drives[d].root.empty()) return doserr::kInvalidDrive;
+  for (std::size_t i = 0; i < h.drives[d].cwd.size(); ++i) {
+    if (i > 0) dir += '\\';
+    dir += h.drives[d].cwd[i];
+  }
+  return doserr::kOk;
+}
+
+int change_dir(const std::string& path) {
+  if (path.empty()) return doserr::kPathNotFound;
+  Resolved r;
+  int err = resolve(path, r);
+  if (err != doserr::kOk) return err == doserr::kInvalidDrive ? err : doserr::kPathNotFound;
+  if (!r.exists || !r.is_dir) return doserr::kPathNotFound;
+  host().drives[r.drive].cwd = r.comps;
+  return doserr::kOk;
+}
+
+bool FILEEXST(const std::string& name) {
+  Resolved r;
+  if (name.empty() || resolve(name, r) != doserr::kOk || !r.exists || r.is_dir) return false;
+  int fd = ::open(r.host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+int CHKFNAME(const std::string& name, int& status) {
+  constexpr std::string_view kForbidden = "[]=+*?<> ,|";
+  for (char ch : name) {
+    if (kForbidden.find(ch) != std::string_view::npos) return static_cast<unsigned char>(ch);
+  }
+  if (name.empty() || name.back() == '\\' || name.back() == '/' || name.back() == ':') {
+    status = doserr::kFileNotFound;
+    return 0;
+  }
+  Resolved r;
+  int err = resolve(name, r);
+  if (err != doserr::kOk) {
+    status = doserr::kPathNotFound;
+    return 0;
+  }
+  if (r.exists) {
+    status = r.is_dir ? doserr::kAccessDenied : doserr::kFileExists;
+    return 0;
+  }
+  if (r.blocked) {
+    status = doserr::kAccessDenied;
+    return 0;
+  }
+  int fd = ::open(r.host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    status = errno_to_dos(errno);
+    return 0;
+  }
+  ::close(fd);
+  ::unlink(r.host.c_str());
+  status = doserr::kOk;
+  return 0;
+}
+
+int DIRFIRST(const std::string& pattern, int mask, std::string& buffer) {
+  auto& h = host();
+  h.search = SearchState{};
+  auto sep = pattern.find_last_of("\\/:");
+  std::string dir = sep == std::string::npos ? "" : pattern.substr(0, sep + 1);
+  std::string name = sep == std::string::npos ? pattern : pattern.substr(sep + 1);
+  Resolved r;
+  std::string dir_path = dir;
+  if (dir_path.empty()) dir_path = ".";
+  else if (dir_path.back() == ':') dir_path += ".";
+  else if (dir_path.size() > 1 && (dir_path.back() == '\\' || dir_path.back() == '/')) {
+    bool root = dir_path.size() == 1 || (dir_path.size() == 3 && dir_path[1] == ':');
+    if (!root) dir_path.pop_back();
+  }
+  int err = resolve(dir_path, r);
+  if (err != doserr::kOk) return doserr::kPathNotFound;
+  if (!r.exists || !r.is_dir) return doserr::kPathNotFound;
+  bool want_dirs = (mask & 16) != 0;
+  if (want_dirs && !r.comps.empty()) {
+    for (const char* special : {".", ".."}) {
+      if (dos_wildcard_match(name, special)) h.search.names.push_back(special);
+    }
+  }
+  for (auto& e : visible_entries(r.host)) {
+    if (e.is_dir != want_dirs) continue;
+    if (dos_wildcard_match(name, e.dos)) h.search.names.push_back(e.dos);
+  }
+  h.search.active = true;
+  return DIRNEXT(buffer);
+}
+
+int DIRNEXT(std::string& buffer) {
+  auto& s = host().search;
+  if (!s.active || s.next >= s.names.size()) {
+    s.active = false;
+    return doserr::kNoMoreFiles;
+  }
+  buffer = s.names[s.next++];
+  buffer += '\0';
+  if (buffer.size() < 13) buffer.append(13 - buffer.size(), ' ');
+  return doserr::kOk;
+}
+
+int DOSOPEN(const std::string& name, int access, int sharing, int& handle) {
+  (void)sharing;  // one program, no other users of the files
+  handle = 0;
+  Resolved r;
+  int err = resolve(name, r);
+  if (err != doserr::kOk) return err == doserr::kInvalidDrive ? doserr::kPathNotFound : err;
+  if (!r.exists) return doserr::kFileNotFound;
+  if (r.is_dir) return doserr::kAccessDenied;
+  int flags = (access & 7) == 1 ? O_WRONLY : (access & 7) == 2 ? O_RDWR : O_RDONLY;
+  int fd = ::open(r.host.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno_to_dos(errno);
+  auto& h = host();
+  handle = h.next_dos_handle++;
+  h.dos_handles[handle] = fd;
+  return doserr::kOk;
+}
+
+int DOSCLOSE(int handle) {
+  auto& h = host();
+  auto it = h.dos_handles.find(handle);
+  if (it == h.dos_handles.end()) return doserr::kInvalidHandle;
+  int rc = ::close(it->second);
+  h.dos_handles.erase(it);
+  return rc == 0 ? doserr::kOk : doserr::kAccessDenied;
+}
+
+int DOSKILL(const std::string& name) {
+  Resolved r;
+  int err = resolve(name, r);
+  if (err != doserr::kOk) return err == doserr::kInvalidDrive ? doserr::kPathNotFound : err;
+  if (!r.exists) return doserr::kFileNotFound;
+  if (r.is_dir) return doserr::kAccessDenied;
+  if (::unlink(r.host.c_str()) != 0) return errno_to_dos(errno);
+  return doserr::kOk;
+}
+
+int FILESTMP(int handle, int& month, int& day, int& year, int& hour, int& minute, int& second) {
+  auto& h = host();
+  auto it = h.dos_handles.find(handle);
+  if (it == h.dos_handles.end()) return doserr::kInvalidHandle;
+  struct stat st{};
+  if (fstat(it->second, &st) != 0) return doserr::kAccessDenied;
+  std::tm tm{};
+  time_t t = st.st_mtime;
+  localtime_r(&t, &tm);
+  year = tm.tm_year + 1900;
+  // A DOS stamp holds 1980 to 2107.
+  if (year < 1980) {
+    year = 1980;
+    tm.tm_mon = 0;
+    tm.tm_mday = 1;
+    tm.tm_hour = tm.tm_min = tm.tm_sec = 0;
+  } else if (year > 2107) {
+    year = 2107;
+  }
+  month = tm.tm_mon + 1;
+  day = tm.tm_mday;
+  hour = tm.tm_hour;
+  minute = tm.tm_min;
+  second = tm.tm_sec & ~1;
+  return doserr::kOk;
+}
+
+// Used by files.cpp: resolve for opening or creating a file.
+int resolve_for_file(const std::string& name, bool create, std::string& host_path) {
+  Resolved r;
+  int err = resolve(name, r);
+  if (err != doserr::kOk) return err == doserr::kInvalidDrive ? doserr::kPathNotFound : err;
+  if (r.comps.empty() || r.is_dir) return doserr::kAccessDenied;
+  if (!r.exists) {
+    if (!create) return doserr::kFileNotFound;
+    if (r.blocked) return doserr::kAccessDenied;
+  }
+  host_path = r.host;
+  return doserr::kOk;
+}
+
+}  // namespace tx

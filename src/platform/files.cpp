@@ -1,0 +1,220 @@
+// Files under file numbers: random-access record files (reads served from
+// memory, every write straight to the file) and CR LF text files.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/platform.h"
+
+namespace tx {
+
+int resolve_for_file(const std::string& name, bool create, std::string& host_path);
+
+class OpenFile {
+ public:
+  enum class Kind { Random, Output, Input };
+  OpenFile(Kind kind, int fd) : kind(kind), fd(fd) {}
+  ~OpenFile() {
+    if (kind == Kind::Output) flush_output();
+    if (fd >= 0) ::close(fd);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+
+  bool flush_output() {
+    std::size_t done = 0;
+    while (done < pending.size()) {
+      ssize_t n = ::write(fd, pending.data() + done, pending.size() - done);
+      if (n <= 0) {
+        if (n < 0 && errno == EINTR) continue;
+        pending.clear();
+        return false;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    pending.clear();
+    return true;
+  }
+
+  Kind kind;
+  int fd;
+  long record_length = 0;
+  std::vector<std::uint8_t> content;  // random: the file; input: the file
+  std::size_t read_pos = 0;
+  std::string pending;  // output not yet written
+};
+
+namespace {
+
+constexpr int kMaxFileNumber = 255;
+
+bool load(int fd, std::vector<std::uint8_t>& bytes) {
+  bytes.clear();
+  std::uint8_t buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return true;
+    bytes.insert(bytes.end(), buf, buf + n);
+  }
+}
+
+OpenFile* find(int number, OpenFile::Kind kind) {
+  auto& files = host().files;
+  auto it = files.find(number);
+  if (it == files.end() || it->second->kind != kind) return nullptr;
+  return it->second.get();
+}
+
+int open_fd(const std::string& name, bool create, int flags, int& fd) {
+  std::string path;
+  int err = resolve_for_file(name, create, path);
+  if (err != doserr::kOk) return err;
+  fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0644);
+  if (fd < 0) return errno == ENOENT ? doserr::kFileNotFound : errno == EMFILE ? 4 : doserr::kAccessDenied;
+  struct stat st{};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    fd = -1;
+    return doserr::kAccessDenied;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return doserr::kOk;
+}
+
+bool valid_number(int number) { return number >= 1 && number <= kMaxFileNumber; }
+
+}  // namespace
+
+int FREEFILE() {
+  auto& files = host().files;
+  for (int n = 1; n <= kMaxFileNumber; ++n) {
+    if (files.find(n) == files.end()) return n;
+  }
+  return 0;
+}
+
+int read_whole_file(const std::string& name, std::vector<std::uint8_t>& bytes) {
+  bytes.clear();
+  int fd = -1;
+  int err = open_fd(name, false, O_RDONLY, fd);
+  if (err != doserr::kOk) return err;
+  bool ok = load(fd, bytes);
+  ::close(fd);
+  return ok ? doserr::kOk : doserr::kAccessDenied;
+}
+
+int open_random(int number, const std::string& name, int record_length) {
+  if (!valid_number(number) || record_length < 1) return doserr::kInvalidHandle;
+  close_file(number);
+  int fd = -1;
+  int err = open_fd(name, true, O_RDWR | O_CREAT, fd);
+  if (err == doserr::kAccessDenied) err = open_fd(name, false, O_RDONLY, fd);
+  if (err != doserr::kOk) return err;
+  auto file = std::make_shared<OpenFile>(OpenFile::Kind::Random, fd);
+  file->record_length = record_length;
+  if (!load(fd, file->content)) return doserr::kAccessDenied;
+  host().files[number] = std::move(file);
+  return doserr::kOk;
+}
+
+void get_record(int number, long n, std::vector<std::uint8_t>& buffer) {
+  OpenFile* f = find(number, OpenFile::Kind::Random);
+  long len = f ? f->record_length : 0;
+  buffer.assign(static_cast<std::size_t>(len), 0);
+  if (f == nullptr || n < 1) return;
+  std::size_t offset = static_cast<std::size_t>(n - 1) * static_cast<std::size_t>(len);
+  if (offset >= f->content.size()) return;
+  std::size_t avail = std::min<std::size_t>(static_cast<std::size_t>(len), f->content.size() - offset);
+  std::copy_n(f->content.begin() + static_cast<long>(offset), avail, buffer.begin());
+}
+
+int put_record(int number, long n, const std::vector<std::uint8_t>& buffer) {
+  OpenFile* f = find(number, OpenFile::Kind::Random);
+  if (f == nullptr) return doserr::kInvalidHandle;
+  if (n < 1) return doserr::kAccessDenied;
+  std::vector<std::uint8_t> rec(buffer);
+  rec.resize(static_cast<std::size_t>(f->record_length), 0);
+  std::size_t offset = static_cast<std::size_t>(n - 1) * static_cast<std::size_t>(f->record_length);
+  std::size_t done = 0;
+  while (done < rec.size()) {
+    ssize_t w = ::pwrite(f->fd, rec.data() + done, rec.size() - done, static_cast<off_t>(offset + done));
+    if (w <= 0) {
+      if (w < 0 && errno == EINTR) continue;
+      return doserr::kAccessDenied;
+    }
+    done += static_cast<std::size_t>(w);
+  }
+  if (f->content.size() < offset + rec.size()) f->content.resize(offset + rec.size(), 0);
+  std::copy(rec.begin(), rec.end(), f->content.begin() + static_cast<long>(offset));
+  return doserr::kOk;
+}
+
+long record_count(int number) {
+  OpenFile* f = find(number, OpenFile::Kind::Random);
+  if (f == nullptr) return 0;
+  return static_cast<long>(f->content.size()) / f->record_length;
+}
+
+int open_output(int number, const std::string& name) {
+  if (!valid_number(number)) return doserr::kInvalidHandle;
+  close_file(number);
+  int fd = -1;
+  int err = open_fd(name, true, O_WRONLY | O_CREAT | O_TRUNC, fd);
+  if (err != doserr::kOk) return err;
+  host().files[number] = std::make_shared<OpenFile>(OpenFile::Kind::Output, fd);
+  return doserr::kOk;
+}
+
+int write_line(int number, std::string_view line) {
+  OpenFile* f = find(number, OpenFile::Kind::Output);
+  if (f == nullptr) return doserr::kInvalidHandle;
+  f->pending.append(line);
+  f->pending.append("\r\n");
+  if (f->pending.size() >= 65536 && !f->flush_output()) return doserr::kAccessDenied;
+  return doserr::kOk;
+}
+
+int open_input(int number, const std::string& name) {
+  if (!valid_number(number)) return doserr::kInvalidHandle;
+  close_file(number);
+  int fd = -1;
+  int err = open_fd(name, false, O_RDONLY, fd);
+  if (err != doserr::kOk) return err;
+  auto file = std::make_shared<OpenFile>(OpenFile::Kind::Input, fd);
+  if (!load(fd, file->content)) return doserr::kAccessDenied;
+  host().files[number] = std::move(file);
+  return doserr::kOk;
+}
+
+bool read_line(int number, std::string& line) {
+  line.clear();
+  OpenFile* f = find(number, OpenFile::Kind::Input);
+  if (f == nullptr || f->read_pos >= f->content.size()) return false;
+  auto& c = f->content;
+  std::size_t i = f->read_pos;
+  while (i < c.size() && c[i] != '\r' && c[i] != '\n') line += static_cast<char>(c[i++]);
+  if (i < c.size() && c[i] == '\r') ++i;
+  if (i < c.size() && c[i] == '\n') ++i;
+  f->read_pos = i;
+  return true;
+}
+
+bool end_of_file(int number) {
+  OpenFile* f = find(number, OpenFile::Kind::Input);
+  return f == nullptr || f->read_pos >= f->content.size();
+}
+
+void close_file(int number) { host().files.erase(number); }
+
+void close_all_files() { host().files.clear(); }
+
+bool file_is_open(int number) { return host().files.count(number) != 0; }
+
+}  // namespace tx

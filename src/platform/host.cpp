@@ -1,0 +1,235 @@
+// The host: which console is in use, how DOS drives map onto host
+// directories, and the environment in the form the program reads it.
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/platform.h"
+
+namespace tx {
+namespace fs = std::filesystem;
+
+namespace {
+
+Host* g_host = nullptr;
+
+std::string canonical_or_empty(const std::string& path) {
+  std::error_code ec;
+  auto p = fs::canonical(path, ec);
+  if (ec || !fs::is_directory(p, ec)) return {};
+  return p.string();
+}
+
+std::string process_cwd() {
+  char buf[PATH_MAX];
+  if (getcwd(buf, sizeof buf) == nullptr) return "/";
+  return buf;
+}
+
+std::string upper(std::string s) {
+  for (auto& ch : s) {
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+  }
+  return s;
+}
+
+// Components of `path` below `root`, or nullopt when outside it.
+std::optional<std::vector<std::string>> components_below(const std::string& root,
+                                                         const std::string& path) {
+  if (path == root) return std::vector<std::string>{};
+  std::string prefix = root == "/" ? "/" : root + "/";
+  if (path.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+  std::vector<std::string> comps;
+  std::string rest = path.substr(prefix.size());
+  std::size_t start = 0;
+  while (start <= rest.size()) {
+    auto slash = rest.find('/', start);
+    if (slash == std::string::npos) slash = rest.size();
+    if (slash > start) comps.push_back(rest.substr(start, slash - start));
+    start = slash + 1;
+  }
+  return comps;
+}
+
+// The drive whose root holds the path most deeply, with the components below.
+std::optional<std::pair<int, std::vector<std::string>>> locate_in_drives(
+    const std::array<DriveState, 26>& drives, const std::string& path) {
+  int best = -1;
+  std::size_t best_len = 0;
+  std::vector<std::string> best_comps;
+  for (int d = 0; d < 26; ++d) {
+    if (drives[d].root.empty()) continue;
+    auto comps = components_below(drives[d].root, path);
+    if (comps && (best < 0 || drives[d].root.size() > best_len)) {
+      best = d;
+      best_len = drives[d].root.size();
+      best_comps = *comps;
+    }
+  }
+  if (best < 0) return std::nullopt;
+  return std::make_pair(best, best_comps);
+}
+
+}  // namespace
+
+Host::Host(HostConfig config, std::unique_ptr<Console> console)
+    : config_(std::move(config)), console_(std::move(console)) {
+  if (config_.start_dir.empty()) config_.start_dir = process_cwd();
+  std::string start = canonical_or_empty(config_.start_dir);
+  if (start.empty()) start = process_cwd();
+  config_.start_dir = start;
+
+  std::string spec = config_.drives;
+  std::size_t pos = 0;
+  while (pos < spec.size()) {
+    auto semi = spec.find(';', pos);
+    if (semi == std::string::npos) semi = spec.size();
+    std::string entry = spec.substr(pos, semi - pos);
+    pos = semi + 1;
+    auto eq = entry.find('=');
+    if (eq != 1) continue;
+    char letter = entry[0];
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 32);
+    if (letter < 'A' || letter > 'Z') continue;
+    std::string path = entry.substr(2);
+    if (path.empty()) continue;
+    if (path[0] != '/') path = start + "/" + path;
+    std::string root = canonical_or_empty(path);
+    if (!root.empty()) drives[letter - 'A'].root = root;
+  }
+  bool any = false;
+  for (auto& d : drives) any = any || !d.root.empty();
+  if (!any) drives[2].root = start;
+
+  auto found = locate_in_drives(drives, start);
+  if (found) {
+    start_drive = found->first;
+    start_cwd.clear();
+    bool visible = true;
+    for (auto& c : found->second) {
+      if (!is_dos_name(c)) visible = false;
+      start_cwd.push_back(upper(c));
+    }
+    if (!visible) start_cwd.clear();
+  } else {
+    for (int d = 0; d < 26; ++d) {
+      if (!drives[d].root.empty()) {
+        start_drive = d;
+        break;
+      }
+    }
+    start_cwd.clear();
+  }
+  reset_drives();
+}
+
+Host::~Host() {
+  files.clear();
+  for (auto& [handle, fd] : dos_handles) ::close(fd);
+}
+
+void Host::reset_drives() {
+  for (auto& d : drives) d.cwd.clear();
+  current_drive = start_drive;
+  drives[start_drive].cwd = start_cwd;
+  search = SearchState{};
+}
+
+std::optional<std::string> Host::host_env(const std::string& name) const {
+  if (config_.getenv) return config_.getenv(name);
+  const char* v = std::getenv(name.c_str());
+  if (v == nullptr) return std::nullopt;
+  return std::string(v);
+}
+
+Host& host() {
+  if (g_host == nullptr) std::abort();
+  return *g_host;
+}
+
+Console& console() { return host().con(); }
+
+HostScope::HostScope(HostConfig config, std::unique_ptr<Console> console)
+    : host_(std::make_unique<Host>(std::move(config), std::move(console))), previous_(g_host) {
+  g_host = host_.get();
+}
+
+HostScope::~HostScope() { g_host = previous_; }
+
+Host& HostScope::get() { return *host_; }
+
+void reset_platform_state() {
+  close_all_files();
+  auto& h = host();
+  for (auto& [handle, fd] : h.dos_handles) ::close(fd);
+  h.dos_handles.clear();
+  h.reset_drives();
+}
+
+int DOSVERSN() { return host().config().dos_version; }
+
+std::string drive_root(int drive) {
+  if (drive < 0 || drive >= 26) return {};
+  return host().drives[drive].root;
+}
+
+std::string drive_mapping_text() {
+  std::string text;
+  auto& h = host();
+  for (int d = 0; d < 26; ++d) {
+    if (h.drives[d].root.empty()) continue;
+    if (!text.empty()) text += ';';
+    text += static_cast<char>('A' + d);
+    text += '=';
+    text += h.drives[d].root;
+  }
+  return text;
+}
+
+std::optional<std::string> host_to_dos_path(const std::string& host_path) {
+  std::string path = canonical_or_empty(host_path);
+  if (path.empty()) return std::nullopt;
+  auto found = locate_in_drives(host().drives, path);
+  if (!found) return std::nullopt;
+  std::string dos(1, static_cast<char>('A' + found->first));
+  dos += ":";
+  if (found->second.empty()) return dos + "\\";
+  for (auto& c : found->second) {
+    if (!is_dos_name(c)) return std::nullopt;
+    dos += "\\" + upper(c);
+  }
+  return dos;
+}
+
+std::string dos_getenv(const std::string& raw_name) {
+  std::string name = upper(raw_name);
+  auto& h = host();
+  if (name == "PATH" || name == "LIB" || name == "LINK") {
+    if (auto own = h.host_env("TALMOREX_" + name)) return *own;
+  }
+  auto value = h.host_env(name);
+  if (!value) return {};
+  if (name != "PATH") return *value;
+  // The host's search path, with the entries that lie in mapped drives
+  // written as DOS paths; the others are left out.
+  std::string dos;
+  std::size_t pos = 0;
+  const std::string& v = *value;
+  while (pos <= v.size()) {
+    auto colon = v.find(':', pos);
+    if (colon == std::string::npos) colon = v.size();
+    std::string entry = v.substr(pos, colon - pos);
+    pos = colon + 1;
+    if (entry.empty()) continue;
+    if (entry[0] != '/') entry = h.config().start_dir + "/" + entry;
+    if (auto d = host_to_dos_path(entry)) {
+      if (!dos.empty()) dos += ';';
+      dos += *d;
+    }
+  }
+  return dos;
+}
+
+}  // namespace tx

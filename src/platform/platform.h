@@ -1,0 +1,367 @@
+// The console and DOS services layer: everything above this folder sees an
+// 80 by 25 screen of code page 437 cells, key texts as the PC keyboard gives
+// them, and DOS drives, paths and error codes. The terminal library stays
+// inside this folder (one source file includes it).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tx {
+
+// ---------------------------------------------------------------------------
+// Non-local exits. Only the main module catches these.
+
+struct RestartSignal {};
+struct EndSignal {
+  int status = 0;
+};
+
+// Abandon the current action: all files are closed and start-up runs again.
+[[noreturn]] void restart_program();
+// End the program (exit status 0 for a normal end).
+[[noreturn]] void end_program(int status = 0);
+// Write one line at the cursor and end the program with status 1.
+[[noreturn]] void fatal_line(std::string_view line);
+
+// ---------------------------------------------------------------------------
+// Screen cells.
+
+inline constexpr int kScreenRows = 25;
+inline constexpr int kScreenCols = 80;
+inline constexpr int kScreenCells = kScreenRows * kScreenCols;
+
+struct Cell {
+  std::uint8_t ch = 32;
+  std::uint8_t attr = 7;
+  bool operator==(const Cell&) const = default;
+};
+using ScreenCells = std::array<Cell, kScreenCells>;
+
+enum class CursorShape { Line, Block };
+struct CursorState {
+  int row = 1;  // 1..25
+  int col = 1;  // 1..80
+  bool visible = false;
+  CursorShape shape = CursorShape::Line;
+};
+
+// A console owns the cell buffer and the keyboard. Two backends: the
+// terminal (ncursesw) and the scripted console of the tests.
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  ScreenCells cells{};
+  CursorState cursor;
+
+  // Make the terminal show the cell buffer and the cursor.
+  virtual void flush() = 0;
+  // One step of an animation: shown at a pace a person can follow.
+  virtual void frame() { flush(); }
+  // Wait for one key (flushing first). A key text is one character, or a
+  // zero byte and the scan code for an extended key.
+  virtual std::string getkey() = 0;
+  // Discard keys typed ahead.
+  virtual void discard_typeahead() = 0;
+  // The alert sound.
+  virtual void bell() = 0;
+  // Hand the terminal to a child process, and take it back.
+  virtual void suspend() {}
+  virtual void resume() {}
+  // Called once when the program ends: leave the last screen visible and the
+  // cursor where the program set it.
+  virtual void finish() {}
+};
+
+// The terminal backend (ncursesw). Returns null when stdin/stdout is not a
+// terminal.
+std::unique_ptr<Console> make_terminal_console();
+
+// Code page 437 byte -> UTF-8 text of its glyph (byte 0 as a blank).
+const char* cp437_utf8(std::uint8_t byte);
+// A screen row (1..25) as its code page 437 bytes.
+std::string screen_row_bytes(const ScreenCells& cells, int row);
+
+// ---------------------------------------------------------------------------
+// Key decoding (terminal bytes -> key texts); used by the terminal backend,
+// tested from byte strings.
+
+class KeyDecoder {
+ public:
+  KeyDecoder();
+  // Adds or replaces one escape sequence, e.g. from the terminal description.
+  void add_sequence(const std::string& bytes, const std::string& key);
+  // Feeds bytes that arrived together; decoded keys are appended to out.
+  // A trailing incomplete sequence is kept until more bytes arrive or
+  // timeout() is called.
+  void feed(std::string_view bytes, std::vector<std::string>& out);
+  // No more bytes came within the short wait: whatever is pending is taken as
+  // typed (a lone Esc is the Esc key).
+  void timeout(std::vector<std::string>& out);
+  bool pending() const { return !buffer_.empty(); }
+
+ private:
+  void drain(std::vector<std::string>& out, bool final);
+  std::map<std::string, std::string> table_;
+  std::string buffer_;
+};
+
+// Key texts of the extended keys, for readability.
+namespace key {
+inline std::string ext(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
+inline const std::string kEnter = "\r";
+inline const std::string kTab = "\t";
+inline const std::string kEsc = "\x1b";
+inline const std::string kBackspace = "\b";
+}  // namespace key
+
+// Key script names (Enter, Esc, F10, Alt-F5, Down, ...) -> key texts; a token
+// that is not a key name is typed character by character.
+std::vector<std::string> parse_key_script(const std::vector<std::string>& tokens);
+// The name of a key text, for messages ("Alt-F5", "a").
+std::string key_name(const std::string& key);
+
+// ---------------------------------------------------------------------------
+// The scripted console: keys from a list, the cell buffer readable, the bell
+// counted. When the script runs out the program is ended with this signal.
+
+struct ScriptExhausted {};
+
+class ScriptConsole : public Console {
+ public:
+  explicit ScriptConsole(std::vector<std::string> keys = {});
+  void add_keys(const std::vector<std::string>& keys);
+
+  void flush() override {}
+  std::string getkey() override;
+  void discard_typeahead() override {}  // scripted keys are typed when asked for
+  void bell() override { ++bells; }
+  void suspend() override { ++suspends; }
+
+  // Screen text of a row (1..25) as code page 437 bytes.
+  std::string row(int r) const { return screen_row_bytes(cells, r); }
+  // The screen at the moment key i (0-based) was asked for.
+  const ScreenCells& snapshot(std::size_t i) const { return snapshots.at(i); }
+  std::size_t keys_read() const { return next_; }
+
+  int bells = 0;
+  int suspends = 0;
+  std::vector<ScreenCells> snapshots;
+  std::vector<CursorState> cursors;  // cursor at each key request
+  // Called at every key request, before the key is handed over.
+  std::function<void(std::size_t index, ScriptConsole&)> on_key;
+
+ private:
+  std::vector<std::string> keys_;
+  std::size_t next_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// The host: console, drives and environment. One is current at a time.
+
+struct HostConfig {
+  // TALMOREX_DRIVES form: "C=/home/me/dos;D=/mnt/src". Empty: drive C: is the
+  // start directory.
+  std::string drives;
+  // Host start directory; empty means the process's working directory.
+  std::string start_dir;
+  // Host environment lookup; empty means the process environment.
+  std::function<std::optional<std::string>(const std::string&)> getenv;
+  int dos_version = 500;
+};
+
+class Host;
+Host& host();
+Console& console();
+
+// Makes a host current for its lifetime (tests make several in turn).
+class HostScope {
+ public:
+  HostScope(HostConfig config, std::unique_ptr<Console> console);
+  ~HostScope();
+  HostScope(const HostScope&) = delete;
+  HostScope& operator=(const HostScope&) = delete;
+  Host& get();
+
+ private:
+  std::unique_ptr<Host> host_;
+  Host* previous_;
+};
+
+// Reset everything a run of the program keeps in the platform (open files,
+// directory search, current drives and directories as at start).
+void reset_platform_state();
+
+// ---------------------------------------------------------------------------
+// Screen services (rows and columns from 1).
+
+void VIDTEXT(std::string_view text, int row, int col, int attr);
+int MAKEATTR(int fg, int bg, int bright, int blink);
+void SWEEPSND(int direction);
+void CLS();  // clear to blanks in attribute 7, cursor to 1,1
+void LOCATE(int row, int col);
+void cursor_show(CursorShape shape);
+void cursor_hide();
+// Print at the cursor as a terminal does: wrapping at column 80, scrolling
+// rows 1 to 24. print_line adds the line end.
+void print_text(std::string_view text);
+void print_line(std::string_view text);
+
+using RectBuffer = std::vector<Cell>;
+void SAVERECT(RectBuffer& buffer, int top, int left, int bottom, int right);
+void RESTRECT(const RectBuffer& buffer, int top, int left, int bottom, int right);
+void SAVESCRN(ScreenCells& buffer);
+void RESTSCRN(const ScreenCells& buffer);
+
+// ---------------------------------------------------------------------------
+// DOS services. Names are DOS paths ("C:\SRC\APP.OBJ", "..\X", "TALMOREX.PTR").
+
+namespace doserr {
+inline constexpr int kOk = 0;
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kPathNotFound = 3;
+inline constexpr int kTooManyOpen = 4;
+inline constexpr int kAccessDenied = 5;
+inline constexpr int kInvalidHandle = 6;
+inline constexpr int kInvalidDrive = 15;
+inline constexpr int kNoMoreFiles = 18;
+inline constexpr int kFileExists = 80;
+}  // namespace doserr
+
+int DOSVERSN();
+int GETCDRIV();           // 0 = A
+int SETCDRIV(int drive);  // returns the number of drive letters
+int LASTDRIV();
+int GETCDIR(int drive, std::string& dir);  // drive 0 = current, 1 = A
+int change_dir(const std::string& path);   // DOS CHDIR: error code
+bool FILEEXST(const std::string& name);    // true: the file opens for reading
+int CHKFNAME(const std::string& name, int& status);
+int DIRFIRST(const std::string& pattern, int mask, std::string& buffer);
+int DIRNEXT(std::string& buffer);
+int DOSOPEN(const std::string& name, int access, int sharing, int& handle);
+int DOSCLOSE(int handle);
+int DOSKILL(const std::string& name);
+int FILESTMP(int handle, int& month, int& day, int& year, int& hour, int& minute,
+             int& second);
+
+// True when the text is a valid DOS file name component (8.3, no forbidden
+// characters).
+bool is_dos_name(std::string_view name);
+// DOS wildcard match of an upper-case name against a pattern ("*.OBJ").
+bool dos_wildcard_match(std::string_view pattern, std::string_view name);
+
+// Resolve a DOS path to a host path. For a final component that does not
+// exist the name is kept as spelled (cut to 8.3). Returns a DOS error code.
+int resolve_dos_path(const std::string& name, std::string& host_path);
+// The full DOS name of a path ("C:\SRC\APP.OBJ"), upper case as found.
+int full_dos_path(const std::string& name, std::string& full);
+// A host directory -> its DOS path, when it lies in a mapped drive and every
+// component is visible.
+std::optional<std::string> host_to_dos_path(const std::string& host_path);
+// The host directory of a mapped drive (0 = A), or empty.
+std::string drive_root(int drive);
+// The drive mapping in TALMOREX_DRIVES form, for child processes.
+std::string drive_mapping_text();
+
+// The environment as the program reads it: PATH, LIB and LINK in DOS form.
+std::string dos_getenv(const std::string& name);
+
+// ---------------------------------------------------------------------------
+// Files under file numbers, as the program's modules open them.
+
+int FREEFILE();  // the lowest free file number (1..255), 0 when none
+
+// Whole file read for scanners; a missing or unreadable file gives an error.
+int read_whole_file(const std::string& name, std::vector<std::uint8_t>& bytes);
+
+// Random-access file of fixed-length records, opened under a file number.
+// A record read past the end of the file is zero bytes. Reads are served from
+// memory; every write goes to the file at once.
+int open_random(int number, const std::string& name, int record_length);
+// Reads record n (from 1) into buffer (resized to the record length).
+void get_record(int number, long n, std::vector<std::uint8_t>& buffer);
+// Writes record n; returns a DOS error code.
+int put_record(int number, long n, const std::vector<std::uint8_t>& buffer);
+long record_count(int number);  // whole records in the file
+
+// Sequential text files, lines ended by CR LF.
+int open_output(int number, const std::string& name);  // created or emptied
+int write_line(int number, std::string_view line);
+int open_input(int number, const std::string& name);
+// Reads one line (CR LF, CR or LF ends it); false at the end of the file.
+bool read_line(int number, std::string& line);
+bool end_of_file(int number);
+
+void close_file(int number);
+void close_all_files();
+bool file_is_open(int number);
+
+// Closes its file number when it goes out of scope.
+class FileGuard {
+ public:
+  explicit FileGuard(int number) : number_(number) {}
+  ~FileGuard() { close_file(number_); }
+  FileGuard(const FileGuard&) = delete;
+  FileGuard& operator=(const FileGuard&) = delete;
+  int number() const { return number_; }
+
+ private:
+  int number_;
+};
+
+// ---------------------------------------------------------------------------
+// The command interpreter: runs a batch file (DOS path) and waits for it.
+// COMSPEC names a host program when set; otherwise the built-in interpreter.
+int run_batch_file(const std::string& dos_name);
+
+// ---------------------------------------------------------------------------
+// The state of the host, shared by the modules of this folder.
+
+class OpenFile;  // a file under a file number (files.cpp)
+
+struct DriveState {
+  std::string root;                 // host directory, empty when unmapped
+  std::vector<std::string> cwd;     // current directory, DOS components
+};
+
+struct SearchState {
+  std::vector<std::string> names;   // matches, in order
+  std::size_t next = 0;
+  bool active = false;
+};
+
+class Host {
+ public:
+  Host(HostConfig config, std::unique_ptr<Console> console);
+  ~Host();
+
+  Console& con() { return *console_; }
+  const HostConfig& config() const { return config_; }
+  std::optional<std::string> host_env(const std::string& name) const;
+
+  // Drives and current directories as at start.
+  void reset_drives();
+
+  std::array<DriveState, 26> drives;
+  int current_drive = 2;
+  int start_drive = 2;
+  std::vector<std::string> start_cwd;
+  SearchState search;
+  std::map<int, int> dos_handles;  // DOS handle -> host descriptor
+  int next_dos_handle = 5;
+  std::map<int, std::shared_ptr<OpenFile>> files;
+
+ private:
+  HostConfig config_;
+  std::unique_ptr<Console> console_;
+};
+
+}  // namespace tx

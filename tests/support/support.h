@@ -1,0 +1,72 @@
+// Test support: temporary drives, a scripted host, and whole-program
+// scenarios driven through the scripted console.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace tx::test {
+
+namespace fs = std::filesystem;
+
+// A temporary host directory, removed with its contents at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const fs::path& path() const { return path_; }
+  // Writes a file (creating directories) relative to the root.
+  void write(const std::string& relative, const std::string& bytes) const;
+  void write(const std::string& relative, const std::vector<std::uint8_t>& bytes) const;
+  void mkdir(const std::string& relative) const;
+  std::string read(const std::string& relative) const;
+  bool exists(const std::string& relative) const;
+
+ private:
+  fs::path path_;
+};
+
+std::string read_host_file(const fs::path& path);
+
+// A scripted host on a temporary drive C: (more drives by name).
+class ScriptedHost {
+ public:
+  explicit ScriptedHost(std::vector<std::string> keys = {});
+  ~ScriptedHost();
+  TempDir& drive() { return drive_; }
+  ScriptConsole& con() { return *console_; }
+  std::map<std::string, std::string> env;  // the host environment seen by the program
+  // (Re)creates the host with the current settings; called by the
+  // constructor, call again after changing env, dos_version or drives.
+  void reset();
+  int dos_version = 500;
+  std::string extra_drives;  // appended to the mapping, e.g. ";D=/tmp/x"
+  std::string start_subdir;  // start directory below the drive root
+
+ private:
+  TempDir drive_;
+  std::vector<std::string> keys_;
+  ScriptConsole* console_ = nullptr;
+  std::unique_ptr<HostScope> scope_;
+};
+
+// Runs the whole program. Returns its exit status, or nullopt when the key
+// script ran out first.
+std::optional<int> run_program(ScriptedHost& host, const std::vector<std::string>& keys);
+
+// Screen helpers.
+std::string screen_row(const ScreenCells& cells, int row);  // code page 437 bytes
+std::string screen_text(const ScreenCells& cells);          // 25 lines joined by \n
+bool screen_contains(const ScreenCells& cells, const std::string& text);
+int attr_at(const ScreenCells& cells, int row, int col);
+char char_at(const ScreenCells& cells, int row, int col);
+
+}  // namespace tx::test

@@ -1,0 +1,11 @@
+// Numbers as the BASIC number conversion writes them: a blank stands where
+// a minus sign would.
+#include "ui/ui.h"
+
+namespace tx {
+
+std::string basic_str(long value) {
+  return value < 0 ? std::to_string(value) : " " + std::to_string(value);
+}
+
+}  // namespace tx

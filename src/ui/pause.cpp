@@ -1,0 +1,8 @@
+// Wait for one key press and discard it.
+#include "ui/ui.h"
+
+namespace tx {
+
+void PAUSE() { (void)console().getkey(); }
+
+}  // namespace tx

@@ -1,0 +1,281 @@
+// DOS names, wildcards, path resolution on host directories, the directory
+// search and the DOS error codes of the file services.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "support/support.h"
+
+namespace tx {
+namespace {
+
+using test::ScriptedHost;
+
+TEST(DosNames, Visibility) {
+  struct Case {
+    const char* name;
+    bool visible;
+  } cases[] = {
+      {"A", true},          {"ABCDEFGH.EXT", true}, {"abc.obj", true},   {"ABCDEFGHI", false},
+      {"A.ABCD", false},    {".git", false},        {"A.", false},       {"A B", false},
+      {"A+B", false},       {"A.B.C", false},       {"ÄBC", false},      {"X=Y", false},
+      {"TALMOREX.hdr", true}, {"1DIR", true},       {"", false},         {"A;B", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_dos_name(c.name), c.visible) << c.name;
+}
+
+TEST(DosNames, Wildcards) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool match;
+  } cases[] = {
+      {"*.OBJ", "APP.OBJ", true},        {"*.OBJ", "APP.LIB", false},
+      {"*.obj", "APP.OBJ", true},        {"*", "README", true},
+      {"*", "APP.OBJ", false},           {"*.*", "APP.OBJ", true},
+      {"*.*", "README", true},           {"????????.???", "ABCDEFGH.EXT", true},
+      {"????????.???", "A", true},       {"A?.OBJ", "A.OBJ", true},
+      {"A?.OBJ", "AB.OBJ", true},        {"A?.OBJ", "ABC.OBJ", false},
+      {"TALMOREX.IDX", "TALMOREX.IDX", true}, {"*.TLX", "SAVED.TLX", true},
+      {"A*B.OBJ", "AXXXB.OBJ", true},    {"????????.???", "..", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(dos_wildcard_match(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+  }
+}
+
+class DosFiles : public ::testing::Test {
+ protected:
+  ScriptedHost h;
+  void SetUp() override {
+    h.drive().write("SRC/App.obj", "x");
+    h.drive().write("SRC/LIB/util.OBJ", "y");
+    h.drive().write("readme", "z");
+    h.drive().mkdir("EMPTY");
+  }
+};
+
+TEST_F(DosFiles, ResolvesCaseInsensitively) {
+  std::string full;
+  ASSERT_EQ(full_dos_path("src\\lib\\UTIL.obj", full), 0);
+  EXPECT_EQ(full, "C:\\SRC\\LIB\\UTIL.OBJ");
+  ASSERT_EQ(full_dos_path("C:\\", full), 0);
+  EXPECT_EQ(full, "C:\\");
+  EXPECT_TRUE(FILEEXST("C:\\SRC\\APP.OBJ"));
+  EXPECT_TRUE(FILEEXST("src/app.obj"));
+  EXPECT_FALSE(FILEEXST("SRC"));  // a directory is not a file
+  EXPECT_FALSE(FILEEXST("NOSUCH\\APP.OBJ"));
+}
+
+TEST_F(DosFiles, DotDotStaysInsideTheDrive) {
+  std::string full;
+  ASSERT_EQ(full_dos_path("..\\..\\..\\README", full), 0);
+  EXPECT_EQ(full, "C:\\README");
+  ASSERT_EQ(change_dir("SRC\\LIB"), 0);
+  ASSERT_EQ(full_dos_path("..\\..\\..\\SRC", full), 0);
+  EXPECT_EQ(full, "C:\\SRC");
+  std::string host_path;
+  ASSERT_EQ(resolve_dos_path("..\\..\\..\\..", host_path), 0);
+  EXPECT_EQ(host_path, h.drive().path().string());
+}
+
+TEST_F(DosFiles, CurrentDirectoryPerDrive) {
+  std::string dir;
+  ASSERT_EQ(GETCDIR(0, dir), 0);
+  EXPECT_EQ(dir, "");
+  ASSERT_EQ(change_dir("\\src\\lib"), 0);
+  ASSERT_EQ(GETCDIR(3, dir), 0);
+  EXPECT_EQ(dir, "SRC\\LIB");
+  EXPECT_TRUE(FILEEXST("UTIL.OBJ"));
+  EXPECT_EQ(change_dir("NOWHERE"), doserr::kPathNotFound);
+  EXPECT_EQ(change_dir("UTIL.OBJ"), doserr::kPathNotFound);
+}
+
+TEST_F(DosFiles, UnmappedDrives) {
+  std::string dir;
+  EXPECT_EQ(GETCDIR(4, dir), doserr::kInvalidDrive);  // D:
+  EXPECT_EQ(GETCDRIV(), 2);
+  SETCDRIV(3);
+  EXPECT_EQ(GETCDRIV(), 2);  // D: cannot be made current
+  EXPECT_EQ(LASTDRIV(), 2);
+  EXPECT_FALSE(FILEEXST("D:\\README"));
+  int status = -1;
+  EXPECT_EQ(CHKFNAME("D:\\X.LIB", status), 0);
+  EXPECT_EQ(status, doserr::kPathNotFound);
+}
+
+TEST_F(DosFiles, SecondDriveAndLastDrive) {
+  test::TempDir other;
+  other.write("TOOLS/LINK.EXE", "MZ");
+  h.extra_drives = ";e=" + other.path().string();
+  h.reset();
+  EXPECT_EQ(LASTDRIV(), 4);
+  EXPECT_TRUE(FILEEXST("E:\\TOOLS\\LINK.EXE"));
+  SETCDRIV(4);
+  EXPECT_EQ(GETCDRIV(), 4);
+  EXPECT_TRUE(FILEEXST("TOOLS\\LINK.EXE"));
+  EXPECT_EQ(drive_mapping_text(), "C=" + h.drive().path().string() + ";E=" + other.path().string());
+}
+
+TEST_F(DosFiles, CheckFileNameCodes) {
+  h.drive().write("EXISTS.LIB", "");
+  struct Case {
+    const char* name;
+    int code;
+    int status;
+  } cases[] = {
+      {"NEW.LIB", 0, 0},
+      {"", 0, doserr::kFileNotFound},
+      {"C:", 0, doserr::kFileNotFound},
+      {"NOSUCH\\X.LIB", 0, doserr::kPathNotFound},
+      {"EMPTY", 0, doserr::kAccessDenied},
+      {"EXISTS.LIB", 0, doserr::kFileExists},
+      {"exists.lib", 0, doserr::kFileExists},
+      {"MY LIB", ' ', -1},
+      {"A?.LIB", '?', -1},
+      {"A|B[", '|', -1},
+  };
+  for (const auto& c : cases) {
+    int status = -1;
+    EXPECT_EQ(CHKFNAME(c.name, status), c.code) << c.name;
+    EXPECT_EQ(status, c.status) << c.name;
+  }
+  EXPECT_FALSE(h.drive().exists("NEW.LIB"));  // the test file is removed again
+}
+
+TEST_F(DosFiles, CheckFileNameInReadOnlyDirectory) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
+  h.drive().mkdir("RO");
+  chmod((h.drive().path() / "RO").c_str(), 0555);
+  int status = -1;
+  CHKFNAME("RO\\X.LIB", status);
+  EXPECT_EQ(status, doserr::kAccessDenied);
+}
+
+TEST_F(DosFiles, DirectorySearchOrderAndMask) {
+  h.drive().write("SRC/b.obj", "");
+  h.drive().write("SRC/A2.OBJ", "");
+  h.drive().mkdir("SRC/X.OBJ");  // a directory is never taken for a file
+  std::string buf;
+  std::vector<std::string> files;
+  for (int err = DIRFIRST("SRC\\*.OBJ", 0, buf); err == 0; err = DIRNEXT(buf)) {
+    files.push_back(buf.substr(0, buf.find('\0')));
+    EXPECT_EQ(buf.size(), 13u);
+  }
+  EXPECT_EQ(files, (std::vector<std::string>{"A2.OBJ", "APP.OBJ", "B.OBJ"}));
+  std::vector<std::string> dirs;
+  for (int err = DIRFIRST("\\SRC\\????????.???", 16, buf); err == 0; err = DIRNEXT(buf)) {
+    dirs.push_back(buf.substr(0, buf.find('\0')));
+  }
+  EXPECT_EQ(dirs, (std::vector<std::string>{".", "..", "LIB", "X.OBJ"}));
+  dirs.clear();
+  for (int err = DIRFIRST("\\????????.???", 16, buf); err == 0; err = DIRNEXT(buf)) {
+    dirs.push_back(buf.substr(0, buf.find('\0')));
+  }
+  EXPECT_EQ(dirs, (std::vector<std::string>{"EMPTY", "SRC"}));  // no "." in the root
+  EXPECT_EQ(DIRFIRST("EMPTY\\*.*", 0, buf), doserr::kNoMoreFiles);
+  EXPECT_EQ(DIRFIRST("NOSUCH\\*.*", 0, buf), doserr::kPathNotFound);
+}
+
+TEST_F(DosFiles, InvisibleHostEntriesAreNeverListedOrOpened) {
+  namespace fs = std::filesystem;
+  auto root = h.drive().path();
+  ASSERT_EQ(mkfifo((root / "PIPE.OBJ").c_str(), 0644), 0);
+  fs::create_symlink(root / "missing", root / "BROKEN.OBJ");
+  h.drive().write("Long-Name.obj", "");
+  h.drive().write("APP.OBJ", "upper");
+  h.drive().write("app.obj", "lower");  // same name in another case
+  std::string buf;
+  std::vector<std::string> files;
+  for (int err = DIRFIRST("*.OBJ", 0, buf); err == 0; err = DIRNEXT(buf)) {
+    files.push_back(buf.substr(0, buf.find('\0')));
+  }
+  EXPECT_EQ(files, std::vector<std::string>{"APP.OBJ"});
+  std::vector<std::uint8_t> bytes;
+  ASSERT_EQ(read_whole_file("APP.OBJ", bytes), 0);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "upper");  // first in byte order
+  EXPECT_NE(read_whole_file("PIPE.OBJ", bytes), 0);
+  EXPECT_FALSE(FILEEXST("PIPE.OBJ"));
+  EXPECT_NE(open_output(1, "PIPE.OBJ"), 0);
+}
+
+TEST_F(DosFiles, OpenCloseKillAndStamp) {
+  int handle = 0;
+  EXPECT_EQ(DOSOPEN("NOSUCH.OBJ", 0, 0, handle), doserr::kFileNotFound);
+  EXPECT_EQ(handle, 0);
+  EXPECT_EQ(DOSOPEN("SRC", 0, 0, handle), doserr::kAccessDenied);
+  ASSERT_EQ(DOSOPEN("README", 0, 0, handle), 0);
+  EXPECT_NE(handle, 0);
+  struct timespec times[2] = {{0, 0}, {0, 0}};
+  struct tm tm {};
+  tm.tm_year = 88;
+  tm.tm_mon = 4;
+  tm.tm_mday = 3;
+  tm.tm_hour = 9;
+  tm.tm_min = 7;
+  tm.tm_sec = 31;
+  tm.tm_isdst = -1;
+  times[0].tv_sec = times[1].tv_sec = mktime(&tm);
+  ASSERT_EQ(utimensat(AT_FDCWD, (h.drive().path() / "readme").c_str(), times, 0), 0);
+  int mo, d, y, hr, mi, s;
+  ASSERT_EQ(FILESTMP(handle, mo, d, y, hr, mi, s), 0);
+  EXPECT_EQ(std::vector<int>({mo, d, y, hr, mi, s}), std::vector<int>({5, 3, 1988, 9, 7, 30}));
+  EXPECT_EQ(DOSCLOSE(handle), 0);
+  EXPECT_EQ(DOSCLOSE(handle), doserr::kInvalidHandle);
+  EXPECT_EQ(DOSKILL("README"), 0);
+  EXPECT_EQ(DOSKILL("README"), doserr::kFileNotFound);
+  EXPECT_EQ(DOSKILL("EMPTY"), doserr::kAccessDenied);
+}
+
+TEST_F(DosFiles, CreatedNamesKeepTheirSpellingOrReuseAnExistingEntry) {
+  ASSERT_EQ(open_output(1, "TALMOREX.hdr"), 0);
+  close_file(1);
+  EXPECT_TRUE(h.drive().exists("TALMOREX.hdr"));
+  ASSERT_EQ(open_output(1, "SRC\\APP.OBJ"), 0);  // the existing App.obj
+  close_file(1);
+  EXPECT_TRUE(h.drive().exists("SRC/App.obj"));
+  EXPECT_FALSE(h.drive().exists("SRC/APP.OBJ"));
+  ASSERT_EQ(open_output(1, "VERYLONGNAME.LIBRARY"), 0);  // DOS keeps 8.3
+  close_file(1);
+  EXPECT_TRUE(h.drive().exists("VERYLONG.LIB"));
+}
+
+TEST(DosEnvironment, PathInDosForm) {
+  ScriptedHost h;
+  test::TempDir outside;
+  h.drive().mkdir("BIN");
+  h.drive().mkdir("QB/Tools");
+  h.env["PATH"] = (h.drive().path() / "BIN").string() + ":" + outside.path().string() + ":" +
+                  (h.drive().path() / "QB/Tools").string() + ":/nonexistent";
+  h.env["LIB"] = "C:\\QB";
+  h.reset();
+  EXPECT_EQ(dos_getenv("PATH"), "C:\\BIN;C:\\QB\\TOOLS");
+  EXPECT_EQ(dos_getenv("LIB"), "C:\\QB");
+  EXPECT_EQ(dos_getenv("LINK"), "");
+  h.env["TALMOREX_PATH"] = "C:\\DOS;C:\\BIN";
+  h.env["TALMOREX_LINK"] = "C:\\LINKLIBS";
+  h.reset();
+  EXPECT_EQ(dos_getenv("PATH"), "C:\\DOS;C:\\BIN");
+  EXPECT_EQ(dos_getenv("LINK"), "C:\\LINKLIBS");
+}
+
+TEST(DosStart, StartDirectoryBecomesCurrentDirectory) {
+  ScriptedHost h;
+  h.drive().mkdir("Work/Sub");
+  h.start_subdir = "Work/Sub";
+  h.reset();
+  std::string dir;
+  ASSERT_EQ(GETCDIR(0, dir), 0);
+  EXPECT_EQ(dir, "WORK\\SUB");
+  h.drive().mkdir("bad name");
+  h.start_subdir = "bad name";
+  h.reset();
+  ASSERT_EQ(GETCDIR(0, dir), 0);
+  EXPECT_EQ(dir, "");  // not a DOS name: the root
+}
+
+}  // namespace
+}  // namespace tx

@@ -16,7 +16,13 @@ std::string upper(std::string s) {
 std::string WAITCHAR(const std::string& allowed) {
   const std::string set = upper(allowed);
   for (;;) {
-    std::string k = upper(console().getkey());
+    std::string k = console().getkey();
+    if (k.size() == 2 && k[0] == '\0') {
+      // Scan codes are not letters: an extended key is matched as it is.
+      if (allowed.find(k) != std::string::npos) return k;
+      continue;
+    }
+    k = upper(k);
     if (!k.empty() && set.find(k) != std::string::npos) return k;
   }
 }

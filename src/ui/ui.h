@@ -81,6 +81,10 @@ std::string basic_str(long value);
 // ---- Sorting and directory scanning ----------------------------------------
 
 void QUICKSRT(TextList& list, int count);
+// The partition sort behind QUICKSRT and QUICKSRP: key(text, position) is
+// the part of a text that is compared (unsigned bytes, a prefix first).
+using SortKey = std::string_view (*)(const std::string& text, int position);
+void partition_sort(TextList& list, int count, SortKey key, int position);
 void QUICKSRP(TextList& list, int count, int position);
 void GETMATCH(TextList& list, int& count, const std::string& name_part,
               const std::string& extension_part, int mask);

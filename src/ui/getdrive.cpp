@@ -1,0 +1,8 @@
+// GETDRIVE: the current drive's letter.
+#include "ui/ui.h"
+
+namespace tx {
+
+std::string GETDRIVE() { return std::string(1, static_cast<char>('A' + GETCDRIV())); }
+
+}  // namespace tx

@@ -102,9 +102,44 @@ void TXTINPUT(int exit_up, int exit_pgup, int exit_down, int exit_pgdn, int exit
 std::string TMTEXTIN(const std::string& text, int length, int row, int col);
 void DIALOG(TextList& lines, int above, int below, int field_length, int frame_fg, int frame_bg,
             int text_fg, int text_bg, int placement, std::string& text, int& exit_code);
+// TXTINPUT's editing of one key, apart from the screen: text is exactly
+// length characters, position 1..length. Returns the exit code the key asks
+// for (1..7 for Up, PgUp, Down, PgDn, Enter, Tab, Esc) or 0; whether that code
+// ends the entry is the caller's decision.
+int edit_field_key(const std::string& key, std::string& text, int length, int& position,
+                   bool& insert, int case_mode);
 
 // ---- Scrolling pick lists ---------------------------------------------------
-// (pick-list arithmetic as plain functions: owned by the pick-list module)
+// The arithmetic of both boxes, as plain functions on the current item, the
+// first visible item, the number of items and the window height. An empty
+// list (count below 1) never moves: current and first stay 1.
+
+// Start: a choice above count is lowered to count; current and first are the
+// choice when it is above 1, else 1.
+void pick_start(int& choice, int count, int& current, int& first);
+// Up arrow; false when the move was stopped at item 1 (nothing moved).
+bool pick_up(int& current, int& first, int count, int rows);
+void pick_down(int& current, int& first, int count, int rows);
+void pick_home(int& current, int& first, int count, int rows);
+void pick_end(int& current, int& first, int count, int rows);
+void pick_pgdn(int& current, int& first, int count, int rows);
+void pick_pgup(int& current, int& first, int count, int rows);
+// A movement key by scan code (71 Home, 72 Up, 73 PgUp, 79 End, 80 Down,
+// 81 PgDn); false for any other code. up is set for the tagging list's
+// direction: true after a move up, false after Down or an Up stopped at 1.
+bool pick_move(int scan, int& current, int& first, int count, int rows, bool& up);
+// The initial-letter search: the first item after current up to count whose
+// first character equals letter ignoring ASCII case, else the first from 1
+// up to the one before current; 0 when none.
+int pick_find(const TextList& items, int count, int current, char letter);
+// The search as a move: a found item becomes current and first.
+bool pick_letter(const TextList& items, char letter, int& current, int& first, int count);
+// Space or Enter of the tagging list: toggles the current item's tag, then
+// one move up (up true) or down, as the arrow keys move; up follows the move.
+void pick_toggle(std::vector<int>& tags, int& current, int& first, int count, int rows, bool& up);
+// A tag as the tagging list reads it: 1 tagged; entries beyond the array are
+// untagged.
+bool pick_tagged(const std::vector<int>& tags, int item);
 
 void SCROLBOX(TextList& items, int width, int rows, int left, int top, int frame_fg, int item_fg,
               int bg, int highlight_bg, int highlight_fg, int save, int count,

@@ -1,7 +1,207 @@
-// Placeholder main module.
+// The main module: start-up checks, the animated main menu, dispatch, the
+// farewell screen, and the cycle that a restart begins again.
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "shell/shell.h"
 
 namespace tx {
-int TALMOREX() { return 0; }
-void TMTITLE(const std::string&, int) {}
+namespace {
+
+constexpr const char* kIndexFile = "TALMOREX.IDX";
+constexpr const char* kPointerFile = "TALMOREX.PTR";
+constexpr const char* kDefaultsFile = "TALMOREX.DEF";
+constexpr int kPointerRecordLength = 4;
+constexpr int kAltF5 = 35;
+
+// A real number as the BASIC number conversion writes it, with ".0" added to
+// a whole number: " 2.11", " 2.0".
+std::string version_text(double v) {
+  char digits[32];
+  std::snprintf(digits, sizeof digits, "%.7g", v);
+  std::string text = digits;
+  if (text.find_first_of(".e") == std::string::npos) text += ".0";
+  return v < 0 ? text : " " + text;
+}
+
+// Shows lines 1..count of the state's message lines in the program's alert box.
+void show_messages(ProgramState& state, const std::vector<std::string>& lines) {
+  for (std::size_t i = 0; i < lines.size() && i + 1 < state.messages.size(); ++i) {
+    state.messages[i + 1] = lines[i];
+  }
+  alert_message(lines);
+}
+
+void check_dos_version(ProgramState& state) {
+  const double v = DOSVERSN() / 100.0;
+  if (v >= 3.0) return;
+  show_messages(state, {"Sorry but this program will not work reliably",
+                        "with any versions of DOS earlier than 3.0    ",
+                        "",
+                        "Press any key to return to DOS" + version_text(v)});
+  end_program(0);
+}
+
+void check_index(ProgramState& state) {
+  if (FILEEXST(kIndexFile)) return;
+  TMTITLE("BUILD X-REFERENCE", 0);
+  show_messages(state, {"The cross reference database file was not found",
+                        "in your directory. You will be taken immediately",
+                        "to complete this task.",
+                        "",
+                        "You may change these at anytime by choosing the",
+                        "CROSS REFERENCE DATABASE option from the MAIN MENU",
+                        "",
+                        "Press any key to continue to the default screen"});
+  run_database_builder(state);
+}
+
+void check_defaults(ProgramState& state) {
+  if (FILEEXST(kDefaultsFile)) return;
+  TMTITLE("DEFAULTS", 0);
+  show_messages(state, {"The default file was not found in your directory",
+                        "You will be taken immediately to complete this",
+                        "information.",
+                        "",
+                        "You may change these at anytime by choosing the",
+                        "UPDATE DEFAULTS option from the MAIN MENU",
+                        "",
+                        "Press any key to continue to the default screen"});
+  run_defaults_editor(state);
+}
+
+void start_up(ProgramState& state) {
+  CLS();
+  check_dos_version(state);
+  check_index(state);
+  read_pointer_file(state);
+  check_defaults(state);
+}
+
+void show_banner() { VIDTEXT(banner_line(), 25, 1, 15); }
+
+// The two halves start crossed over the centre and slide apart.
+void animate_menu() {
+  for (int a = 38, b = 1; a >= 0; a -= 2, b += 2) {
+    SHOWAT(MENULEFT(), 0, a);
+    SHOWAT(MENURGHT(), 0, b);
+    SHOWAT(DESCBOX(), 12, a);
+    SHOWAT(PUBBOX(), 12, b);
+    console().frame();
+  }
+}
+
+int main_menu() {
+  CLS();
+  animate_menu();
+  show_banner();
+  CLEARKBD();
+  const std::string k = WAITCHAR("123456" + key::kEsc);
+  return static_cast<unsigned char>(k[0]) - 48;
+}
+
+void choice_database(ProgramState& state) {
+  SHOWSCRN(DBWARN());
+  show_banner();
+  const std::string k = console().getkey();
+  if (k.size() == 2 && k[0] == '\0' && CHKFUNC(static_cast<unsigned char>(k[1])) == kAltF5) {
+    run_database_builder(state);
+  }
+}
+
+[[noreturn]] void farewell() {
+  CLS();
+  SHOWAT(PUBPANEL(), 1, 1);
+  VIDTEXT("Thank you for using TALMOREX 3.0", 13, 5, 7);
+  LOCATE(17, 5);
+  end_program(0);
+}
+
+// One cycle: start-up, menu, one choice. Every choice but the exit restarts.
+[[noreturn]] void run_cycle(ProgramState& state) {
+  start_up(state);
+  switch (main_menu()) {
+    case 1: choice_create_library(state); break;
+    case 2: choice_cross_reference(state); break;
+    case 3: choice_defaults(state); break;
+    case 4: choice_object_library(state); break;
+    case 5: choice_database(state); break;
+    default: farewell();  // 6 or ESC
+  }
+  restart_program();
+}
+
+std::int16_t le16(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+  return static_cast<std::int16_t>(bytes[at] | (bytes[at + 1] << 8));
+}
+
+}  // namespace
+
+void read_pointer_file(ProgramState& state) {
+  int n = 0;
+  int p = 0;
+  // Opening a random file would create it; a missing file simply means no
+  // database yet.
+  if (FILEEXST(kPointerFile)) {
+    const int number = FREEFILE();
+    if (number != 0 && open_random(number, kPointerFile, kPointerRecordLength) == doserr::kOk) {
+      FileGuard guard(number);
+      if (record_count(number) >= 1) {
+        std::vector<std::uint8_t> record;
+        get_record(number, 1, record);
+        n = le16(record, 0);
+        p = le16(record, 2);
+      }
+    }
+  }
+  // A damaged file must not size a list from a negative number.
+  state.N = n < 0 ? 0 : n;
+  state.P = p < 0 ? 0 : p;
+  state.module_flags.assign(static_cast<std::size_t>(state.N) + 1, 0);
+  state.names = make_list(state.P);
+  state.name_flags.assign(static_cast<std::size_t>(state.P) + 1, 0);
+}
+
+int TALMOREX() {
+  for (;;) {
+    try {
+      reset_platform_state();
+      // reset_tag_direction();  // TODO: enable once the tagging list module is in
+      ProgramState state;
+      run_cycle(state);
+    } catch (const RestartSignal&) {
+      continue;
+    } catch (const EndSignal& end) {
+      close_all_files();
+      console().finish();
+      return end.status;
+    }
+  }
+}
+
+// ---- Work of other subsystems ----------------------------------------------
+// Until each of them lands, its place returns at once and the caller restarts
+// (or, at start-up, goes on); none of them pretends to do the work.
+
+// The database builder (start-up with no index, choice 5 after Alt-F5).
+void run_database_builder(ProgramState&) {}
+
+// The defaults editor on the working defaults record, then the write of the
+// record as record 1 of TALMOREX.DEF (start-up with no defaults file, choice 3).
+void run_defaults_editor(ProgramState&) {}
+
+// Choice 1: a library from picked routines.
+void choice_create_library(ProgramState&) {}
+
+// Choice 2: the cross-reference display, given the key select box record, P,
+// N and the index state table.
+void choice_cross_reference(ProgramState&) {}
+
+// Choice 3: load TALMOREX.DEF when it exists, then edit and write it.
+void choice_defaults(ProgramState& state) { run_defaults_editor(state); }
+
+// Choice 4: a library for one object file.
+void choice_object_library(ProgramState&) {}
+
 }  // namespace tx

@@ -1,0 +1,173 @@
+// PROCOBJ: walks the records of an object file and gathers the names of its
+// EXTDEF and PUBDEF records. Every other record is stepped over by its length;
+// nothing is read beyond the end of the file or of a record's content.
+#include <algorithm>
+#include <string_view>
+#include <unordered_set>
+
+#include "objscan/objscan.h"
+#include "platform/platform.h"
+
+namespace tx {
+namespace {
+
+int list_capacity(const NameList& list) { return list.empty() ? 0 : static_cast<int>(list.size()) - 1; }
+
+// A reader over one record's content. An entry that runs past the end yields
+// what is present; after that done() is true, which ends the entries.
+class Content {
+ public:
+  explicit Content(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+  bool done() const { return pos_ >= bytes_.size(); }
+
+  void skip(std::size_t n) { pos_ += std::min(n, bytes_.size() - pos_); }
+
+  // An index field; a missing byte reads as 0.
+  int index() {
+    if (done()) return 0;
+    int first = bytes_[pos_++];
+    if ((first & omf::kIndexTwoByteFlag) == 0) return first;
+    int second = done() ? 0 : bytes_[pos_++];
+    return ((first & ~omf::kIndexTwoByteFlag) << 8) | second;
+  }
+
+  // A length byte and that many name bytes, or as many as are present.
+  std::string_view name() {
+    if (done()) return {};
+    std::size_t n = bytes_[pos_++];
+    n = std::min(n, bytes_.size() - pos_);
+    std::string_view s(reinterpret_cast<const char*>(bytes_.data() + pos_), n);
+    pos_ += n;
+    return s;
+  }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::size_t pos_ = 0;
+};
+
+std::string lower_name(std::string_view name) {
+  std::string s(name);
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+bool is_private(std::string_view name) { return name.find(omf::kPrivateMark) != std::string_view::npos; }
+
+class Scan {
+ public:
+  Scan(NameList& publics, int& public_count, NameList& externals, int& external_count, int& error)
+      : publics_(publics),
+        public_count_(public_count),
+        externals_(externals),
+        external_count_(external_count),
+        error_(error),
+        public_cap_(list_capacity(publics)),
+        external_cap_(list_capacity(externals)) {}
+
+  // False when a list overflowed (the error code is set).
+  bool extdef(Content c) {
+    while (!c.done()) {
+      std::string_view raw = c.name();
+      c.index();  // type index
+      if (raw.empty() || is_private(raw)) continue;
+      std::string name = lower_name(raw);
+      // The set mirrors entries 1..count, so the duplicate test stays cheap
+      // when a caller gives a list the size of the whole database.
+      if (seen_.contains(name)) continue;
+      if (++external_count_ > external_cap_) {
+        error_ = objerr::kTooManyExternals;
+        return false;
+      }
+      seen_.insert(name);
+      externals_[static_cast<std::size_t>(external_count_)] = std::move(name);
+    }
+    return true;
+  }
+
+  bool pubdef(Content c) {
+    int group = c.index();
+    int segment = c.index();
+    if (group == 0 && segment == 0) c.skip(omf::kBaseFrameSize);
+    while (!c.done()) {
+      std::string_view raw = c.name();
+      c.skip(omf::kPublicOffsetSize);
+      c.index();  // type index
+      if (is_private(raw)) continue;
+      if (++public_count_ > public_cap_) {
+        error_ = objerr::kTooManyPublics;
+        return false;
+      }
+      publics_[static_cast<std::size_t>(public_count_)] = lower_name(raw);
+    }
+    return true;
+  }
+
+  // Drops the EXTERNAL names that the module defines itself; the rest keep
+  // their order.
+  void drop_defined() {
+    std::unordered_set<std::string_view> defined;
+    for (int i = 1; i <= public_count_; ++i) defined.insert(publics_[static_cast<std::size_t>(i)]);
+    int kept = 0;
+    for (int i = 1; i <= external_count_; ++i) {
+      auto& name = externals_[static_cast<std::size_t>(i)];
+      if (defined.contains(name)) continue;
+      ++kept;
+      if (kept != i) externals_[static_cast<std::size_t>(kept)] = std::move(name);
+    }
+    for (int i = kept + 1; i <= external_count_; ++i) externals_[static_cast<std::size_t>(i)].clear();
+    external_count_ = kept;
+  }
+
+ private:
+  NameList& publics_;
+  int& public_count_;
+  NameList& externals_;
+  int& external_count_;
+  int& error_;
+  const int public_cap_;
+  const int external_cap_;
+  std::unordered_set<std::string> seen_;
+};
+
+}  // namespace
+
+void scan_object_bytes(std::span<const std::uint8_t> bytes, NameList& publics, int& public_count,
+                       NameList& externals, int& external_count, int& error) {
+  public_count = 0;
+  external_count = 0;
+  error = objerr::kOk;
+  Scan scan(publics, public_count, externals, external_count, error);
+
+  const std::size_t size = bytes.size();
+  std::size_t p = 0;
+  while (size - p >= omf::kMinRecordSpan) {
+    const std::uint8_t type = bytes[p + omf::kTypeOffset];
+    const std::size_t length =
+        bytes[p + omf::kLengthOffset] | static_cast<std::size_t>(bytes[p + omf::kLengthOffset + 1]) << 8;
+    if ((type == omf::kEXTDEF || type == omf::kPUBDEF) && length > omf::kChecksumSize) {
+      // A record cut short by the end of the file keeps the bytes present.
+      const std::size_t begin = p + omf::kContentOffset;
+      const std::size_t end = std::min(begin + length - omf::kChecksumSize, size);
+      Content content(bytes.subspan(begin, end - begin));
+      bool fits = type == omf::kEXTDEF ? scan.extdef(content) : scan.pubdef(content);
+      if (!fits) return;
+    }
+    const std::size_t next = p + omf::kHeaderSize + length;
+    if (next > size) break;  // a truncated last record ends the walk
+    p = next;
+  }
+  scan.drop_defined();
+}
+
+void PROCOBJ(const std::string& path, NameList& publics, int& public_count, NameList& externals,
+             int& external_count, int& error) {
+  std::vector<std::uint8_t> bytes;
+  if (read_whole_file(path, bytes) != doserr::kOk) bytes.clear();
+  scan_object_bytes(bytes, publics, public_count, externals, external_count, error);
+}
+
+}  // namespace tx

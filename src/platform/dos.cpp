@@ -127,7 +127,8 @@ int resolve(const std::string& name, Resolved& out) {
   // Host names of the starting components.
   std::string dir = drive.root;
   for (auto& c : comps) {
-    const Entry* e = find_entry(visible_entries(dir), c);
+    auto entries = visible_entries(dir);  // e points into it
+    const Entry* e = find_entry(entries, c);
     if (e == nullptr || !e->is_dir) return doserr::kPathNotFound;
     host_names.push_back(e->name);
     dir += "/" + e->name;

@@ -167,7 +167,7 @@ int TALMOREX() {
   for (;;) {
     try {
       reset_platform_state();
-      // reset_tag_direction();  // TODO: enable once the tagging list module is in
+      reset_tag_direction();
       ProgramState state;
       run_cycle(state);
     } catch (const RestartSignal&) {

@@ -172,6 +172,11 @@ TEST(ShowScreen, FullScreenImagesLeaveTheLastLine) {
     EXPECT_EQ(h.con().cursor.row, 7);
     EXPECT_EQ(h.con().cursor.col, 9);
   }
+  // Even an image that reaches into the 25th line leaves it alone.
+  ScriptedHost h;
+  h.con().cells.fill(kSentinel);
+  SHOWSCRN(encode_image(rect_of(0, 0, 25, 80, std::string(2000, '#')), false));
+  EXPECT_TRUE(covers(h.con().cells, 0, 0, 24, 80));
 }
 
 TEST(ShowScreen, ShowAtPlacesAndSkipsCellsOffTheScreen) {

@@ -1,0 +1,83 @@
+// The object-module file TALMOREX.ODB (path, flag and needed-modules vector
+// of each module) and the pointer file TALMOREX.PTR (the two counts).
+#include <algorithm>
+
+#include "xrefdb/xrefdb.h"
+
+namespace tx {
+
+std::uint8_t ModuleRecord::byte(int module) const {
+  if (module < 1 || static_cast<std::size_t>(module) > needed.size()) return 0;
+  return needed[static_cast<std::size_t>(module) - 1];
+}
+
+void ModuleRecord::set_path(std::string_view text) {
+  path.assign(text.substr(0, odbrec::kPathLength));
+  path.resize(odbrec::kPathLength, ' ');
+}
+
+int module_record_length(int module_count) { return std::max(module_count, 0) + odbrec::kFixedLength; }
+
+int open_module_file(int number, int module_count) {
+  return open_random(number, kModuleFile, module_record_length(module_count));
+}
+
+ModuleRecord empty_module(int module_count) {
+  ModuleRecord rec;
+  rec.set_path("");
+  rec.needed.assign(static_cast<std::size_t>(std::max(module_count, 0)), 0);
+  return rec;
+}
+
+void read_module(int number, int module_count, int record, ModuleRecord& rec) {
+  int n = std::max(module_count, 0);
+  std::vector<std::uint8_t> buf;
+  if (record >= 1 && record <= n) get_record(number, record, buf);
+  // Whatever the file's own record length, the fields are those of N.
+  buf.resize(static_cast<std::size_t>(module_record_length(n)), 0);
+  rec.path.assign(buf.begin() + odbrec::kPathOffset, buf.begin() + odbrec::kPathOffset + odbrec::kPathLength);
+  rec.flag = buf[odbrec::kFlagOffset];
+  rec.needed.assign(buf.begin() + odbrec::kVectorOffset, buf.end());
+}
+
+int write_module(int number, int module_count, int record, const ModuleRecord& rec) {
+  int n = std::max(module_count, 0);
+  if (record < 1 || record > n) return doserr::kAccessDenied;
+  std::vector<std::uint8_t> buf(static_cast<std::size_t>(module_record_length(n)), 0);
+  std::string path = rec.path.substr(0, odbrec::kPathLength);
+  path.resize(odbrec::kPathLength, ' ');
+  std::copy(path.begin(), path.end(), buf.begin() + odbrec::kPathOffset);
+  buf[odbrec::kFlagOffset] = rec.flag;
+  std::copy_n(rec.needed.begin(), std::min(rec.needed.size(), static_cast<std::size_t>(n)),
+              buf.begin() + odbrec::kVectorOffset);
+  return put_record(number, record, buf);
+}
+
+int read_pointer_file(PointerRecord& ptr) {
+  ptr = PointerRecord{};
+  if (!FILEEXST(kPointerFile)) return doserr::kFileNotFound;
+  int number = FREEFILE();
+  if (number == 0) return doserr::kTooManyOpen;
+  int err = open_random(number, kPointerFile, ptrrec::kRecordLength);
+  if (err != doserr::kOk) return err;
+  FileGuard guard(number);
+  std::vector<std::uint8_t> rec;
+  get_record(number, 1, rec);
+  ptr.module_count = std::max(get_int16(&rec[ptrrec::kModuleCountOffset]), 0);
+  ptr.public_count = std::max(get_int16(&rec[ptrrec::kPublicCountOffset]), 0);
+  return doserr::kOk;
+}
+
+int write_pointer_file(const PointerRecord& ptr) {
+  int number = FREEFILE();
+  if (number == 0) return doserr::kTooManyOpen;
+  int err = open_random(number, kPointerFile, ptrrec::kRecordLength);
+  if (err != doserr::kOk) return err;
+  FileGuard guard(number);
+  std::vector<std::uint8_t> rec(ptrrec::kRecordLength, 0);
+  put_int16(&rec[ptrrec::kModuleCountOffset], ptr.module_count);
+  put_int16(&rec[ptrrec::kPublicCountOffset], ptr.public_count);
+  return put_record(number, 1, rec);
+}
+
+}  // namespace tx

@@ -1,0 +1,27 @@
+// Closes a keyed index: the node file, then the three counters back into the
+// header (identification, node file name and key length stay as read).
+#include "xrefdb/xrefdb.h"
+
+namespace tx {
+
+void KEYFCLOS(int handle, IndexTable& table) {
+  if (handle < 1 || handle > kMaxIndexHandle || handle >= static_cast<int>(table.size())) return;
+  IndexState& row = table[static_cast<std::size_t>(handle)];
+  close_file(handle);
+  bool rewrite = row.open && row.usable;
+  row.open = false;
+  row.order = IndexOrder{};
+  // A header that was not taken at open is left as it is.
+  if (!rewrite) return;
+  int number = FREEFILE();
+  if (number == 0 || open_random(number, row.base + kHeaderExt, keyhdr::kRecordLength) != doserr::kOk) return;
+  FileGuard guard(number);
+  std::vector<std::uint8_t> rec;
+  get_record(number, 1, rec);
+  put_int16(&rec[keyhdr::kKeyCountOffset], row.key_count);
+  put_int16(&rec[keyhdr::kNextRecordOffset], row.next_record);
+  put_int16(&rec[keyhdr::kFreeHeadOffset], row.free_head);
+  put_record(number, 1, rec);
+}
+
+}  // namespace tx

@@ -1,0 +1,87 @@
+// Inserts one key into a keyed index: a new leaf where the descent from the
+// root ends (equal keys go right, so they come out in insertion order).
+#include "xrefdb/xrefdb.h"
+
+namespace tx {
+namespace {
+
+// Full also when the record numbers the insert would use do not fit in 16
+// bits (a damaged header): nothing is written then.
+bool full(const IndexState& row) {
+  if (row.key_count >= kMaxIndexKeys) return true;
+  if (row.free_head != 0) return row.free_head < 1;
+  return row.next_record < 1 || row.next_record > kMaxIndexKeys;
+}
+
+}  // namespace
+
+int KEYFINST(int handle, IndexTable& table, const std::string& key, int data) {
+  int status = 0;
+  // The data must fit a positive 16-bit field.
+  if (data < 1 || data > 32767) status = keyins::kBadData;
+  if (key.empty()) status = keyins::kEmptyKey;
+  IndexState* row = keyf::open_row(handle, table);
+  if (row == nullptr || full(*row)) status = keyins::kFull;
+  if (status < 0) return status;
+
+  int k = row->key_length;
+  std::string padded = keyf::pad_key(key, k);
+  bool ordered = row->order.valid;
+  keyf::Descent d = keyf::descend(handle, *row, padded, false);
+  // A damaged tree whose links run in a circle gets nothing written into it.
+  if (d.cycle) return keyins::kFull;
+  int parent = d.record;
+  bool fresh = row->next_record == 1;
+
+  bool from_free_list = row->free_head != 0;
+  int target = from_free_list ? row->free_head : row->next_record;
+  int free_link = keyf::read_node(handle, *row, target).free_link;
+
+  IndexNode& buf = row->buffer;
+  buf.key = padded.substr(0, static_cast<std::size_t>(k));
+  buf.left = 0;
+  buf.right = 0;
+  buf.parent = fresh ? 0 : parent;
+  buf.data = data;
+  buf.free_link = 0;
+  keyf::write_node(handle, *row, target);
+
+  bool linked = !(fresh && target == 1);
+  if (linked) {
+    keyf::read_node(handle, *row, parent);
+    (d.right ? buf.right : buf.left) = target;
+    keyf::write_node(handle, *row, parent);
+  }
+
+  if (from_free_list) {
+    row->free_head = free_link;
+  } else {
+    row->free_head = 0;
+    row->next_record += 1;
+    buf = IndexNode{std::string(static_cast<std::size_t>(k), '\0')};
+    keyf::write_node(handle, *row, row->next_record);
+  }
+  row->key_count += 1;
+
+  // Keep the key order in step (a failed write has already dropped it).
+  IndexOrder& order = row->order;
+  if (ordered && order.valid && !from_free_list) {
+    if (order.links.size() <= static_cast<std::size_t>(row->next_record)) {
+      order.links.resize(static_cast<std::size_t>(row->next_record) + 1);
+    }
+    order.links[static_cast<std::size_t>(target)] = {true, 0, 0, data};
+    if (linked) {
+      auto& p = order.links[static_cast<std::size_t>(parent)];
+      (d.right ? p.right : p.left) = target;
+    }
+    order.keys.emplace(padded.substr(0, static_cast<std::size_t>(k)), target);
+  } else if (d.empty && d.record == 1) {
+    // The first node of an index read record by record: the order can start.
+    keyf::build_order(handle, *row);
+  } else {
+    order = IndexOrder{};
+  }
+  return keyins::kInserted;
+}
+
+}  // namespace tx

@@ -1,0 +1,230 @@
+// The cross-reference database: the keyed index of PUBLIC names (a pair of
+// random files holding an unbalanced binary search tree with parent links),
+// the object-module file TALMOREX.ODB and the pointer file TALMOREX.PTR.
+// Nothing in this folder prints; results come back through out-parameters.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace tx {
+
+// ---------------------------------------------------------------------------
+// Keyed index files: layouts. All integers are 16-bit little-endian two's
+// complement.
+
+namespace keyhdr {
+inline constexpr int kRecordLength = 512;  // the header file is record 1 only
+inline constexpr int kIdentOffset = 0;
+inline constexpr int kIdentLength = 32;    // text, byte 26, blanks
+inline constexpr int kNodeNameOffset = 32;
+inline constexpr int kNodeNameLength = 32;  // base + ".idx", blank-padded
+inline constexpr int kKeyLengthOffset = 64;
+inline constexpr int kKeyCountOffset = 66;
+inline constexpr int kNextRecordOffset = 68;
+inline constexpr int kFreeHeadOffset = 70;
+inline constexpr int kReservedOffset = 72;  // 440 bytes, never read
+inline constexpr char kIdentText[] = "TALMOREX Keyed Index File";
+}  // namespace keyhdr
+
+// Node record: the key (K bytes), then five integers at these offsets past
+// the key. Record n starts at (n - 1) * (K + 10).
+namespace keynode {
+inline constexpr int kLeft = 0;
+inline constexpr int kRight = 2;
+inline constexpr int kParent = 4;
+inline constexpr int kData = 6;
+inline constexpr int kFreeLink = 8;
+inline constexpr int kFixedLength = 10;
+}  // namespace keynode
+
+inline constexpr int kMinKeyLength = 4;
+inline constexpr int kMaxKeyLength = 255;
+inline constexpr int kMaxIndexKeys = 32766;  // the zero record after the last node needs 32767
+inline constexpr int kMaxIndexHandle = 20;
+inline constexpr char kHeaderExt[] = ".hdr";
+inline constexpr char kNodeExt[] = ".idx";
+
+// KEYFINST status.
+namespace keyins {
+inline constexpr int kInserted = 1;
+inline constexpr int kBadData = -1;
+inline constexpr int kEmptyKey = -2;
+inline constexpr int kFull = -3;
+}  // namespace keyins
+
+// The fields of one node record.
+struct IndexNode {
+  std::string key;  // K bytes as stored
+  int left = 0;
+  int right = 0;
+  int parent = 0;
+  int data = 0;
+  int free_link = 0;
+};
+
+// Kept beside the record-by-record state so that finds and inserts on a
+// tree known to be a proper search tree go by key order instead of walking
+// a chain that may be as deep as the index. It never decides anything that
+// the walk would decide differently, and it is dropped the moment the files
+// could disagree with it.
+struct IndexOrder {
+  struct Links {
+    bool in_tree = false;
+    int left = 0;
+    int right = 0;
+    int data = 0;
+  };
+  bool valid = false;
+  std::multimap<std::string, int> keys;  // tree nodes in key order (equal keys in tree order)
+  std::vector<Links> links;              // by record number
+};
+
+// One row of the caller's state table per handle.
+struct IndexState {
+  std::string base;  // as given to KEYFOPEN, without extension
+  int key_length = 0;
+  int key_count = 0;
+  int next_record = 0;
+  int free_head = 0;
+  IndexNode buffer;     // the record last read or written
+  bool open = false;    // KEYFOPEN ran and KEYFCLOS has not
+  bool usable = false;  // the header was whole and its key length 4..255
+  IndexOrder order;
+};
+using IndexTable = std::array<IndexState, 6>;  // rows 0..5; handles 1..5
+
+void KEYFCRET(int handle, const std::string& base, int key_length);
+void KEYFOPEN(int handle, const std::string& base, IndexTable& table);
+void KEYFCLOS(int handle, IndexTable& table);
+int KEYFINST(int handle, IndexTable& table, const std::string& key, int data);
+void KEYFFIND(int handle, IndexTable& table, std::string& key, int& data, int& position);
+void KEYFFIRS(int handle, IndexTable& table, std::string& key, int& data, int& position);
+void KEYFLAST(int handle, IndexTable& table, std::string& key, int& data, int& position);
+void KEYFNEXT(int handle, IndexTable& table, std::string& key, int& data, int& position);
+void KEYFPREV(int handle, IndexTable& table, std::string& key, int& data, int& position);
+
+// 16-bit little-endian two's complement fields.
+inline int get_int16(const std::uint8_t* p) {
+  int v = p[0] | (p[1] << 8);
+  return v >= 0x8000 ? v - 0x10000 : v;
+}
+inline void put_int16(std::uint8_t* p, int value) {
+  p[0] = static_cast<std::uint8_t>(value & 0xFF);
+  p[1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+}
+
+// Shared by the KEYF modules (keyfnode.cpp).
+namespace keyf {
+// The row of an open, usable index under this handle, or null.
+IndexState* open_row(int handle, IndexTable& table);
+// Record numbers that lie inside the node file (whole records).
+bool in_file(int handle, int record);
+// Reads record n into the row's buffer and returns it (zeros past the end).
+const IndexNode& read_node(int handle, IndexState& row, int record);
+// Writes the row's buffer as record n; a failed write drops the key order,
+// which must only ever describe what the file holds.
+int write_node(int handle, IndexState& row, int record);
+// Builds the key order from the node file when the tree is a proper search
+// tree with consistent parent links, every node below next record, and no
+// free list; otherwise leaves it invalid.
+void build_order(int handle, IndexState& row);
+// The key padded with blanks to K (longer keys stay as they are).
+std::string pad_key(const std::string& key, int key_length);
+
+// Where a descent from the root ends.
+struct Descent {
+  int record = 1;      // the last record visited
+  bool right = false;  // the direction last taken from it
+  bool found = false;  // (find) its key equals the key
+  bool empty = false;  // its data is 0
+  bool cycle = false;  // the walk went on longer than the file has records
+};
+// The descent of insert (equal keys go right) or of find (stops at an equal
+// key), through the key order when it is valid, else record by record.
+Descent descend(int handle, IndexState& row, const std::string& key, bool find);
+
+// The record of the next (forward) or previous key after the node at the
+// position, or 0 when there is none. Outside a checked tree a step must also
+// move strictly onwards in (key, record number), so that a walk over a
+// damaged file always ends.
+int neighbour(int handle, IndexState& row, int position, bool forward);
+// KEYFNEXT and KEYFPREV: the cursor moves to the neighbour, or, with none,
+// becomes empty text, 0, 0 unless its data and position were both above 0.
+void step_cursor(int handle, IndexTable& table, bool forward, std::string& key, int& data,
+                 int& position);
+}  // namespace keyf
+
+// ---------------------------------------------------------------------------
+// Database files (dbfiles.cpp).
+
+inline constexpr char kIndexBase[] = "TALMOREX";
+inline constexpr int kIndexKeyLength = 64;
+inline constexpr char kIndexNodeFile[] = "TALMOREX.IDX";
+inline constexpr char kModuleFile[] = "TALMOREX.ODB";
+inline constexpr char kPointerFile[] = "TALMOREX.PTR";
+
+// TALMOREX.ODB: record length N + 65.
+namespace odbrec {
+inline constexpr int kPathOffset = 0;
+inline constexpr int kPathLength = 64;
+inline constexpr int kFlagOffset = 64;
+inline constexpr int kVectorOffset = 65;
+inline constexpr int kFixedLength = 65;
+inline constexpr std::uint8_t kFlagResolved = 'R';
+inline constexpr std::uint8_t kFlagUnresolved = 'U';
+}  // namespace odbrec
+
+// TALMOREX.PTR: one 4-byte record.
+namespace ptrrec {
+inline constexpr int kRecordLength = 4;
+inline constexpr int kModuleCountOffset = 0;
+inline constexpr int kPublicCountOffset = 2;
+}  // namespace ptrrec
+
+// One record of TALMOREX.ODB.
+struct ModuleRecord {
+  std::string path;                  // 64 bytes as stored (blank-padded; zeros where never written)
+  std::uint8_t flag = 0;             // 'R', 'U', or 0 where never written
+  std::vector<std::uint8_t> needed;  // needed[i - 1] is the byte of module i
+
+  // The byte of module i; 0 outside 1..N.
+  std::uint8_t byte(int module) const;
+  // Module i is needed: its byte is exactly 1.
+  bool needs(int module) const { return byte(module) == 1; }
+  // Sets the path field: left-justified, blank-padded, cut after 64.
+  void set_path(std::string_view text);
+};
+
+struct PointerRecord {
+  int module_count = 0;  // N
+  int public_count = 0;  // P
+};
+
+// N + 65; a negative count is taken as 0.
+int module_record_length(int module_count);
+// Opens TALMOREX.ODB under the file number with records of N + 65 bytes.
+int open_module_file(int number, int module_count);
+// Reads record n of the module file open under the number. A record outside
+// 1..N, or past the end of the file, reads as zero bytes; the vector always
+// has N bytes.
+void read_module(int number, int module_count, int record, ModuleRecord& rec);
+// Writes record n (1..N): path 64, flag 1, vector N (cut or zero-filled).
+int write_module(int number, int module_count, int record, const ModuleRecord& rec);
+// A record of module count N with a blank path, flag 0 and N zero bytes.
+ModuleRecord empty_module(int module_count);
+
+// Reads record 1 of TALMOREX.PTR under a free file number. A missing file is
+// not created: the counts are 0 and the DOS error comes back. Negative counts
+// read as 0.
+int read_pointer_file(PointerRecord& ptr);
+// Writes record 1 of TALMOREX.PTR (created if missing).
+int write_pointer_file(const PointerRecord& ptr);
+
+}  // namespace tx

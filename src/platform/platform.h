@@ -76,6 +76,9 @@ class Console {
   // Hand the terminal to a child process, and take it back.
   virtual void suspend() {}
   virtual void resume() {}
+  // Text that the command interpreter writes while the terminal is handed
+  // over (the terminal backend writes it to the terminal).
+  virtual void child_output(std::string_view text);
   // Called once when the program ends: leave the last screen visible and the
   // cursor where the program set it.
   virtual void finish() {}
@@ -145,6 +148,7 @@ class ScriptConsole : public Console {
   void discard_typeahead() override {}  // scripted keys are typed when asked for
   void bell() override { ++bells; }
   void suspend() override { ++suspends; }
+  void child_output(std::string_view text) override { child_text += text; }
 
   // Screen text of a row (1..25) as code page 437 bytes.
   std::string row(int r) const { return screen_row_bytes(cells, r); }
@@ -154,6 +158,7 @@ class ScriptConsole : public Console {
 
   int bells = 0;
   int suspends = 0;
+  std::string child_text;  // what the command interpreter wrote
   std::vector<ScreenCells> snapshots;
   std::vector<CursorState> cursors;  // cursor at each key request
   // Called at every key request, before the key is handed over.

@@ -1,0 +1,413 @@
+// The command interpreter for the build batch file. COMSPEC, when set,
+// names a host program that gets "/C" and the batch file's DOS path; without
+// it the batch file's lines run here: ECHO, DEL, REM and program lines with
+// < and > redirection. Nothing is ever handed to a Unix shell: a program line
+// runs exactly the program it names, a DOS program inside DOSBox.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/platform.h"
+
+extern char** environ;
+
+namespace tx {
+namespace {
+
+constexpr int kMaxBatchDepth = 8;
+
+std::string upper(std::string s) {
+  for (auto& ch : s) {
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+  }
+  return s;
+}
+
+bool is_blank(char ch) { return ch == ' ' || ch == '\t' || ch == ','; }
+
+void output(int fd, std::string_view text) {
+  if (fd < 0) {
+    console().child_output(text);
+    return;
+  }
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+struct Line {
+  std::string command;  // the line without its redirections
+  std::string input, output;
+  bool append = false;
+};
+
+// Takes the redirections out of a command line, as COMMAND.COM does.
+Line split_redirections(const std::string& text) {
+  Line line;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    char ch = text[i];
+    if (ch != '<' && ch != '>') {
+      line.command += ch;
+      ++i;
+      continue;
+    }
+    bool is_output = ch == '>';
+    ++i;
+    bool append = false;
+    if (is_output && i < text.size() && text[i] == '>') {
+      append = true;
+      ++i;
+    }
+    while (i < text.size() && is_blank(text[i])) ++i;
+    std::string name;
+    while (i < text.size() && !is_blank(text[i]) && text[i] != '<' && text[i] != '>' && text[i] != '|') {
+      name += text[i++];
+    }
+    if (is_output) {
+      line.output = name;
+      line.append = append;
+    } else {
+      line.input = name;
+    }
+  }
+  return line;
+}
+
+std::vector<std::string> split_words(const std::string& text) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char ch : text) {
+    if (is_blank(ch)) {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += ch;
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  return words;
+}
+
+// The host directory of the current DOS directory.
+std::string current_host_dir() {
+  std::string host_dir;
+  if (resolve_dos_path(".", host_dir) != doserr::kOk) host_dir = drive_root(GETCDRIV());
+  return host_dir;
+}
+
+std::string current_dos_dir() {
+  std::string dir;
+  GETCDIR(0, dir);
+  return std::string(1, static_cast<char>('A' + GETCDRIV())) + ":\\" + dir;
+}
+
+// A program on the host search path (for dosbox), or empty.
+std::string find_host_program(const std::string& name) {
+  auto path = host().host_env("PATH");
+  if (!path) return {};
+  std::size_t pos = 0;
+  while (pos <= path->size()) {
+    auto colon = path->find(':', pos);
+    if (colon == std::string::npos) colon = path->size();
+    std::string dir = path->substr(pos, colon - pos);
+    pos = colon + 1;
+    if (dir.empty()) continue;
+    std::string candidate = dir + "/" + name;
+    struct stat st{};
+    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+  }
+  return {};
+}
+
+// Runs a host program and waits for it. The interpreter itself ignores
+// Ctrl-C meanwhile, so that it stops the program, not TALMOREX.
+int spawn(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+          const std::vector<std::string>& extra_env, int in_fd, int out_fd) {
+  std::vector<std::string> env_store;
+  for (char** e = environ; *e != nullptr; ++e) {
+    bool replaced = false;
+    for (auto& x : extra_env) {
+      auto eq = x.find('=');
+      if (std::strncmp(*e, x.c_str(), eq + 1) == 0) replaced = true;
+    }
+    if (!replaced) env_store.emplace_back(*e);
+  }
+  for (auto& x : extra_env) env_store.push_back(x);
+  std::vector<char*> envp;
+  for (auto& s : env_store) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argv_store;
+  argv_store.push_back(program);
+  argv_store.insert(argv_store.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& s : argv_store) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  struct sigaction ignore{}, old_int{}, old_quit{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGINT, &ignore, &old_int);
+  sigaction(SIGQUIT, &ignore, &old_quit);
+  pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGINT, SIG_DFL);
+    signal(SIGQUIT, SIG_DFL);
+    if (in_fd >= 0) dup2(in_fd, 0);
+    if (out_fd >= 0) dup2(out_fd, 1);
+    if (chdir(cwd.c_str()) != 0) _exit(127);
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (pid > 0) {
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  sigaction(SIGINT, &old_int, nullptr);
+  sigaction(SIGQUIT, &old_quit, nullptr);
+  if (pid < 0) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A program named on a line: the file as named, or with .COM, .EXE or .BAT,
+// in the current directory and then along PATH.
+std::string find_dos_program(const std::string& name) {
+  auto has_ext = [](const std::string& n) {
+    auto slash = n.find_last_of("\\:");
+    return n.find('.', slash == std::string::npos ? 0 : slash + 1) != std::string::npos;
+  };
+  std::vector<std::string> dirs = {""};
+  if (name.find_first_of("\\:") == std::string::npos) {
+    std::string path = dos_getenv("PATH");
+    std::size_t pos = 0;
+    while (pos <= path.size()) {
+      auto semi = path.find(';', pos);
+      if (semi == std::string::npos) semi = path.size();
+      std::string dir = path.substr(pos, semi - pos);
+      pos = semi + 1;
+      if (dir.empty()) continue;
+      if (dir.back() != '\\') dir += '\\';
+      dirs.push_back(dir);
+    }
+  }
+  for (auto& dir : dirs) {
+    if (has_ext(name)) {
+      if (FILEEXST(dir + name)) return dir + name;
+      continue;
+    }
+    for (const char* ext : {".COM", ".EXE", ".BAT"}) {
+      if (FILEEXST(dir + name + ext)) return dir + name + ext;
+    }
+  }
+  return {};
+}
+
+bool is_dos_executable(const std::string& dos_name) {
+  std::string ext = upper(dos_name.substr(dos_name.find_last_of('.') + 1));
+  if (ext == "COM") return true;
+  std::vector<std::uint8_t> bytes;
+  if (read_whole_file(dos_name, bytes) != doserr::kOk || bytes.size() < 2) return false;
+  return (bytes[0] == 'M' && bytes[1] == 'Z') || (bytes[0] == 'Z' && bytes[1] == 'M');
+}
+
+int run_in_dosbox(const std::string& dosbox, const std::string& command_line) {
+  char conf[] = "/tmp/talmorex-dosbox-XXXXXX";
+  int fd = mkstemp(conf);
+  if (fd < 0) return -1;
+  const std::string settings =
+      "[sdl]\noutput=surface\n[cpu]\ncycles=max\n[mixer]\nnosound=true\n"
+      "[speaker]\npcspeaker=false\ntandy=off\n[sblaster]\nsbtype=none\n[gus]\ngus=false\n";
+  output(fd, settings);
+  ::close(fd);
+  std::vector<std::string> args = {"-conf", conf, "-noconsole"};
+  for (int d = 0; d < 26; ++d) {
+    std::string root = drive_root(d);
+    if (root.empty()) continue;
+    args.push_back("-c");
+    args.push_back(std::string("MOUNT ") + static_cast<char>('A' + d) + " \"" + root + "\"");
+  }
+  std::string dir;
+  GETCDIR(0, dir);
+  args.push_back("-c");
+  args.push_back(std::string(1, static_cast<char>('A' + GETCDRIV())) + ":");
+  args.push_back("-c");
+  args.push_back("CD \\" + dir);
+  args.push_back("-c");
+  args.push_back(command_line);
+  args.push_back("-c");
+  args.push_back("EXIT");
+  int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  int rc = spawn(dosbox, args, current_host_dir(),
+                 {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, null_fd, null_fd);
+  if (null_fd >= 0) ::close(null_fd);
+  ::unlink(conf);
+  return rc;
+}
+
+// Opens a redirection target; -1 with no target, -2 when it cannot be opened.
+int open_redirect(const std::string& dos_name, bool for_output, bool append) {
+  if (dos_name.empty()) return -1;
+  std::string host_path;
+  if (resolve_dos_path(dos_name, host_path) != doserr::kOk) return -2;
+  if (!for_output && !FILEEXST(dos_name)) return -2;
+  int flags = for_output ? (O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC)) : O_RDONLY;
+  struct stat st{};
+  if (stat(host_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return -2;
+  int fd = ::open(host_path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, 0644);
+  return fd < 0 ? -2 : fd;
+}
+
+int interpret(const std::string& dos_name, int depth);
+
+void run_line(const std::string& raw, bool& echo, int depth) {
+  std::string text = raw;
+  while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == '\x1a')) text.pop_back();
+  std::size_t start = 0;
+  while (start < text.size() && is_blank(text[start])) ++start;
+  text = text.substr(start);
+  bool quiet = !text.empty() && text[0] == '@';
+  if (quiet) text = text.substr(1);
+  if (text.empty()) return;
+  if (echo && !quiet) output(-1, current_dos_dir() + ">" + text + "\r\n");
+
+  Line line = split_redirections(text);
+  auto words = split_words(line.command);
+  if (words.empty()) return;
+  std::string verb = upper(words[0]);
+  int out_fd = open_redirect(line.output, true, line.append);
+  if (out_fd == -2) {
+    output(-1, "File creation error\r\n");
+    return;
+  }
+  auto close_out = [&] {
+    if (out_fd >= 0) ::close(out_fd);
+  };
+
+  if (verb == "REM") {
+    close_out();
+    return;
+  }
+  if (verb == "ECHO" || verb.rfind("ECHO.", 0) == 0) {
+    std::size_t at = line.command.find_first_not_of(" \t");
+    std::string rest = line.command.substr(at + 4);
+    if (!rest.empty() && (rest[0] == ' ' || rest[0] == '\t' || rest[0] == '.')) rest = rest.substr(1);
+    while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.pop_back();
+    std::string word = upper(rest);
+    if (verb == "ECHO" && word == "OFF") echo = false;
+    else if (verb == "ECHO" && word == "ON") echo = true;
+    else if (verb == "ECHO" && rest.empty()) output(out_fd, echo ? "ECHO is on\r\n" : "ECHO is off\r\n");
+    else output(out_fd, rest + "\r\n");
+    close_out();
+    return;
+  }
+  if (verb == "DEL" || verb == "ERASE") {
+    if (words.size() < 2) output(out_fd, "Required parameter missing\r\n");
+    for (std::size_t i = 1; i < words.size(); ++i) {
+      if (DOSKILL(words[i]) != doserr::kOk) output(out_fd, "File not found\r\n");
+    }
+    close_out();
+    return;
+  }
+
+  std::string program = find_dos_program(words[0]);
+  if (program.empty()) {
+    close_out();
+    output(-1, "Bad command or file name\r\n");
+    return;
+  }
+  std::string ext = upper(program.substr(program.find_last_of('.') + 1));
+  if (ext == "BAT") {
+    close_out();
+    if (depth < kMaxBatchDepth) interpret(program, depth + 1);
+    return;
+  }
+  if (is_dos_executable(program)) {
+    close_out();
+    std::string dosbox = find_host_program("dosbox");
+    if (dosbox.empty()) {
+      output(-1, "Cannot run DOS program " + program + "\r\n");
+      return;
+    }
+    run_in_dosbox(dosbox, text);
+    return;
+  }
+  std::string host_path;
+  resolve_dos_path(program, host_path);
+  if (access(host_path.c_str(), X_OK) != 0) {
+    close_out();
+    output(-1, "Bad command or file name\r\n");
+    return;
+  }
+  int in_fd = open_redirect(line.input, false, false);
+  if (in_fd == -2) {
+    close_out();
+    output(-1, "File not found\r\n");
+    return;
+  }
+  std::vector<std::string> args(words.begin() + 1, words.end());
+  spawn(host_path, args, current_host_dir(), {"TALMOREX_DRIVES=" + drive_mapping_text()}, in_fd, out_fd);
+  if (in_fd >= 0) ::close(in_fd);
+  close_out();
+}
+
+int interpret(const std::string& dos_name, int depth) {
+  std::vector<std::uint8_t> bytes;
+  if (read_whole_file(dos_name, bytes) != doserr::kOk) {
+    output(-1, "Batch file missing\r\n");
+    return 1;
+  }
+  bool echo = true;
+  std::string text(bytes.begin(), bytes.end());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    auto nl = text.find('\n', pos);
+    if (nl == std::string::npos) nl = text.size();
+    std::string raw = text.substr(pos, nl - pos);
+    pos = nl + 1;
+    auto eof = raw.find('\x1a');  // Ctrl-Z ends a DOS text file
+    if (eof != std::string::npos) {
+      run_line(raw.substr(0, eof), echo, depth);
+      break;
+    }
+    run_line(raw, echo, depth);
+  }
+  return 0;
+}
+
+}  // namespace
+
+void Console::child_output(std::string_view text) { output(1, text); }
+
+int run_batch_file(const std::string& dos_name) {
+  Console& con = console();
+  con.suspend();
+  int rc = 0;
+  auto comspec = host().host_env("COMSPEC");
+  if (comspec && !comspec->empty()) {
+    std::string program = *comspec;
+    if (program.find('/') == std::string::npos) program = find_host_program(program);
+    if (program.empty()) {
+      output(-1, "Bad command or file name\r\n");
+      rc = -1;
+    } else {
+      rc = spawn(program, {"/C", dos_name}, current_host_dir(),
+                 {"TALMOREX_DRIVES=" + drive_mapping_text()}, -1, -1);
+    }
+  } else {
+    rc = interpret(dos_name, 0);
+  }
+  con.resume();
+  return rc;
+}
+
+}  // namespace tx

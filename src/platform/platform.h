@@ -99,21 +99,32 @@ std::string screen_row_bytes(const ScreenCells& cells, int row);
 
 class KeyDecoder {
  public:
-  KeyDecoder();
+  // The terminal's name (TERM) settles the few sequences whose meaning
+  // differs between terminal families: Esc [ 23 ~ is F11 in xterm but
+  // Shift-F1 on the Linux console and in rxvt.
+  explicit KeyDecoder(std::string_view terminal = {});
   // Adds or replaces one escape sequence, e.g. from the terminal description.
   void add_sequence(const std::string& bytes, const std::string& key);
   // Feeds bytes that arrived together; decoded keys are appended to out.
   // A trailing incomplete sequence is kept until more bytes arrive or
-  // timeout() is called.
+  // timeout() is called. Unknown sequences are dropped whole.
   void feed(std::string_view bytes, std::vector<std::string>& out);
   // No more bytes came within the short wait: whatever is pending is taken as
   // typed (a lone Esc is the Esc key).
   void timeout(std::vector<std::string>& out);
   bool pending() const { return !buffer_.empty(); }
+  // Forgets a partly received sequence (typeahead thrown away).
+  void reset() { buffer_.clear(); }
 
  private:
   void drain(std::vector<std::string>& out, bool final);
+  // Decodes the key at the front of the buffer; false when it may still be
+  // the start of a longer sequence and final is not set.
+  bool decode_one(std::vector<std::string>& out, bool final);
+  std::size_t longest_entry(std::size_t min_len) const;
+  bool entry_continues() const;
   std::map<std::string, std::string> table_;
+  std::map<std::string, std::string> alt_;  // key text -> its Alt form
   std::string buffer_;
 };
 

@@ -227,4 +227,11 @@ int read_pointer_file(PointerRecord& ptr);
 // Writes record 1 of TALMOREX.PTR (created if missing).
 int write_pointer_file(const PointerRecord& ptr);
 
+// ---------------------------------------------------------------------------
+// Database builder (tmlbmake.cpp): the user picks directories of the current
+// drive; every object file in them becomes a module of a new database. It
+// returns with the database complete, or restarts the program (too many
+// directories, none picked) with the old database untouched.
+void TMLBMAKE(IndexTable& table);
+
 }  // namespace tx

@@ -1,0 +1,400 @@
+// The database builder: the user tags directories of the current drive, every
+// object file in them becomes a module, its PUBLIC names go into the index
+// and every module gets the set of modules it needs, directly or through
+// others. All four database files are written from nothing.
+//
+// Pass 1 can drop files, and the record length of TALMOREX.ODB is the final
+// module count + 65. The records of pass 1 hold nothing but the path, "R" and
+// the module's own byte 2, so they are written once pass 1 has settled the
+// count; the index, which does not depend on the count, is filled as the
+// files are read. The bytes are those of a build whose list never held the
+// dropped files.
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "objscan/objscan.h"
+#include "shell/shell.h"
+#include "ui/ui.h"
+#include "xrefdb/xrefdb.h"
+
+namespace tx {
+namespace {
+
+constexpr int kMaxDirectories = 256;
+constexpr int kMaxFiles = 500;
+constexpr int kMaxMatches = 256;  // object files in one directory
+constexpr int kMaxNames = 60;     // PUBLIC and EXTERNAL names of one module
+constexpr int kSortPosition = 3;
+constexpr std::uint8_t kOwnByte = 2;  // pass 1 marks the module itself
+
+constexpr int kWorking = 0x8F;  // blinking bright white
+constexpr int kBright = 0x0F;
+constexpr int kPlain = 0x07;
+
+// The pick list of directories.
+constexpr int kTagMark = 15;
+constexpr int kListWidth = 64;
+constexpr int kListRows = 11;
+constexpr int kListLeft = 7;
+constexpr int kListTop = 2;
+// With fewer directories than this the page hints show the real count.
+constexpr int kHintLimit = 11;
+// The frame's own hint texts ("PG DOWN - Down 11 files") are this long.
+constexpr std::size_t kHintWidth = 23;
+
+// Texts written at fixed places; each replaces the whole of the text written
+// at its place before (a shorter one blanks what the longer one left).
+class StatusTexts {
+ public:
+  // A title frame starts a clean screen.
+  void title(const std::string& text) {
+    TMTITLE(text, 0);
+    widths_.clear();
+  }
+  // A text already on the screen that was not written here (a frame's own).
+  void known(int row, int col, std::size_t width) { widths_[{row, col}] = width; }
+  void show(const std::string& text, int row, int col, int attr) {
+    std::size_t& width = widths_[{row, col}];
+    std::string padded = text;
+    if (padded.size() < width) padded.resize(width, ' ');
+    VIDTEXT(padded, row, col, attr);
+    width = text.size();
+  }
+
+ private:
+  std::map<std::pair<int, int>, std::size_t> widths_;
+};
+
+struct Build {
+  explicit Build(IndexTable& t) : table(t) {}
+  IndexTable& table;
+  StatusTexts status;
+  TextList files = make_list(kMaxFiles);
+  int n = 0;       // files in the list: the module count
+  int p = 0;       // PUBLIC names entered into the index
+  int handle = 0;  // the index
+  int odb = 0;     // TALMOREX.ODB, open from the end of pass 1
+  std::vector<bool> named;  // by module: pass 1 entered a PUBLIC name
+  NameList publics = NameList(kMaxNames + 1);
+  NameList externals = NameList(kMaxNames + 1);
+  int public_count = 0;
+  int external_count = 0;
+};
+
+std::string file_name_part(const std::string& path) {
+  const auto slash = path.rfind('\\');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The numeric value of a typed answer: its leading digits, 0 without any.
+int answer_value(const std::string& text) {
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9' || value > 1000) break;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+// ---- 1. Reading the directories ------------------------------------------
+
+void read_directories(Build& b, TextList& dirs, int& count) {
+  b.status.title("WORKING");
+  b.status.show("Please wait .......", 10, 30, kWorking);
+  b.status.show("Reading Directories", 12, 30, kWorking);
+  GETDIRS(dirs, count);
+  if (count < 0) {
+    alert_message({"Sorry maximum amount of directories was exceeded.",
+                   "The maximum allowed directories is:" + basic_str(kMaxDirectories), "",
+                   "Press any key to return to the MAIN MENU"});
+    CLS();
+    restart_program();
+  }
+  QUICKSRT(dirs, count);
+}
+
+// ---- 2. Choosing directories ------------------------------------------------
+
+std::vector<std::string> choose_directories(Build& b, TextList& dirs, int count) {
+  SHOWSCRN(SELROUT());
+  VIDTEXT("SELECT DIRECTORIES", 1, 31, kBright);
+  if (count < kHintLimit) {
+    b.status.known(18, 10, kHintWidth);
+    b.status.known(18, 48, kHintWidth);
+    b.status.show("PG DOWN - Down" + basic_str(count) + " files", 18, 10, kBright);
+    b.status.show("PG UP     - Up" + basic_str(count) + " files", 18, 48, kBright);
+  }
+  std::vector<int> tags(static_cast<std::size_t>(kMaxDirectories) + 1, 0);
+  int mark = kTagMark;
+  int choice = 0;
+  int error = 0;
+  TMTGSCBX(dirs, tags, mark, kListWidth, kListRows, kListLeft, kListTop, 7, 7, 0, 7, 0, 1, count,
+           choice, error);
+
+  std::vector<std::string> chosen;
+  for (int i = 1; i <= count; ++i) {
+    if (tags[static_cast<std::size_t>(i)] == 1) chosen.push_back(dirs[static_cast<std::size_t>(i)]);
+  }
+  if (chosen.empty()) {
+    CLS();
+    restart_program();
+  }
+  DOSKILL(kModuleFile);  // no old file is no failure
+  return chosen;
+}
+
+// ---- 3. Building the list of files ------------------------------------------
+
+// Two chosen directories hold files of one name: the user keeps one of them.
+void ask_duplicate(Build& b, int w, const std::string& new_path) {
+  std::string& listed = b.files[static_cast<std::size_t>(w)];
+  for (;;) {
+    TextList lines = make_list(5);
+    lines[1] = "You have selected directories with duplicate object files:";
+    lines[2] = "";
+    lines[3] = "1 - " + new_path + " " + FLDATGET(new_path) + " " + FLTIMGET(new_path);
+    lines[4] = "2 - " + listed + " " + FLDATGET(listed) + " " + FLTIMGET(listed);
+    lines[5] = "Please select which file to add to the database (1 or 2)";
+    std::string answer;
+    int exit_code = 0;
+    SWEEPSND(1);
+    DIALOG(lines, 4, 1, 1, 7, 0, 7, 0, 1, answer, exit_code);
+    switch (answer_value(answer)) {
+      case 1: listed = new_path; return;
+      case 2: return;
+      default: alert_message({"Please select '1' or '2'", "", "Press any key to try again"});
+    }
+  }
+}
+
+// Returns how many files the full list had no room for.
+int list_files(Build& b, const std::vector<std::string>& chosen) {
+  b.status.title("BUILDING LIST OF FILES");
+  b.status.show("Building list of files...", 10, 30, kWorking);
+  int left_out = 0;
+  TextList found = make_list(kMaxMatches);
+  for (std::string dir : chosen) {
+    if (dir.empty() || dir.back() != '\\') dir += '\\';
+    int count = 0;
+    GETFILES(found, count, dir + "*.obj");
+    for (int j = 1; j <= count; ++j) {
+      const std::string& name = found[static_cast<std::size_t>(j)];
+      int w = 0;
+      for (int i = 1; i <= b.n && w == 0; ++i) {
+        if (file_name_part(b.files[static_cast<std::size_t>(i)]) == name) w = i;
+      }
+      if (w != 0) {
+        ask_duplicate(b, w, dir + name);
+      } else if (b.n < kMaxFiles) {
+        b.files[static_cast<std::size_t>(++b.n)] = dir + name;
+      } else {
+        ++left_out;
+      }
+    }
+  }
+  return left_out;
+}
+
+void tell_left_out(int left_out) {
+  if (left_out == 0) return;
+  alert_message({"Sorry maximum amount of object files was exceeded.",
+                 "The maximum allowed object files is:" + basic_str(kMaxFiles),
+                 std::to_string(left_out) + (left_out == 1 ? " object file" : " object files") +
+                     " will not be inserted in your database",
+                 "", "Press any key to continue"});
+}
+
+// ---- 4. Preparing the database files -------------------------------------------
+
+void show_count(Build& b) { b.status.show(std::to_string(b.n) + " files to process.", 10, 9, kPlain); }
+
+void show_progress(Build& b, int k, const char* pass) {
+  b.status.show("Processing #" + std::to_string(k) + pass, 10, 35, kPlain);
+}
+
+void prepare(Build& b) {
+  b.status.title("WORKING");
+  b.status.show("This program will take quite some time. Please be patient.", 12, 9, kPlain);
+  show_count(b);
+  KEYFCRET(FREEFILE(), kIndexBase, kIndexKeyLength);
+  b.handle = FREEFILE();
+  KEYFOPEN(b.handle, kIndexBase, b.table);
+}
+
+// TALMOREX.ODB with records of N + 65 bytes, created empty so that a record
+// not yet written reads as zero bytes even if the old file would not go.
+void open_modules(Build& b) {
+  b.odb = FREEFILE();
+  if (open_output(b.odb, kModuleFile) == doserr::kOk) close_file(b.odb);
+  open_module_file(b.odb, b.n);
+}
+
+// The records of pass 1 for modules 1..last: path, "R", byte k = 2.
+void write_named_records(Build& b, int last) {
+  for (int k = 1; k <= last; ++k) {
+    if (!b.named[static_cast<std::size_t>(k)]) continue;
+    ModuleRecord rec = empty_module(b.n);
+    rec.set_path(b.files[static_cast<std::size_t>(k)]);
+    rec.flag = odbrec::kFlagResolved;
+    rec.needed[static_cast<std::size_t>(k) - 1] = kOwnByte;
+    write_module(b.odb, b.n, k, rec);
+  }
+}
+
+// PROCOBJ on module k; its message when a list overflows. True when the
+// names may be used.
+bool scan_module(Build& b, int k) {
+  const std::string& path = b.files[static_cast<std::size_t>(k)];
+  int error = 0;
+  PROCOBJ(path, b.publics, b.public_count, b.externals, b.external_count, error);
+  if (error != objerr::kTooManyExternals && error != objerr::kTooManyPublics) return true;
+  const char* what = error == objerr::kTooManyExternals ? "externals" : "publics";
+  alert_message({std::string("The amount of ") + what + " found in " + path,
+                 "exceeded the maximum of" + basic_str(kMaxNames),
+                 path + " will not be inserted in your database", "", "Press any key to continue"});
+  return false;
+}
+
+// The index refused a name: what pass 1 has written so far stays, and the
+// program ends.
+[[noreturn]] void refuse(Build& b, int k, const std::string& name) {
+  open_modules(b);
+  write_named_records(b, k);
+  CLS();
+  LOCATE(1, 1);
+  fatal_line("Index Insertion failure, Public: " + name);
+}
+
+// ---- 5. Pass 1: PUBLIC names ----------------------------------------------------
+
+void pass_one(Build& b) {
+  b.named.assign(static_cast<std::size_t>(b.n) + 1, false);
+  for (int k = 1; k <= b.n;) {
+    show_progress(b, k, "   Pass #1 of 3");
+    if (!scan_module(b, k)) {
+      // Dropped: the files after it move up and the same k comes next.
+      std::move(b.files.begin() + k + 1, b.files.begin() + b.n + 1, b.files.begin() + k);
+      b.files[static_cast<std::size_t>(b.n)].clear();
+      --b.n;
+      show_count(b);
+      continue;
+    }
+    for (int j = 1; j <= b.public_count; ++j) {
+      const std::string& name = b.publics[static_cast<std::size_t>(j)];
+      if (KEYFINST(b.handle, b.table, name, k) != keyins::kInserted) refuse(b, k, name);
+      ++b.p;
+      b.named[static_cast<std::size_t>(k)] = true;
+    }
+    ++k;
+  }
+  b.named.resize(static_cast<std::size_t>(b.n) + 1);
+  open_modules(b);
+  write_named_records(b, b.n);
+}
+
+// ---- 6. Pass 2: direct requirements ---------------------------------------------
+
+void pass_two(Build& b) {
+  const auto n = static_cast<std::size_t>(b.n);
+  ModuleRecord rec;
+  for (int k = 1; k <= b.n; ++k) {
+    show_progress(b, k, "   Pass #2 of 3  ");
+    if (!scan_module(b, k)) continue;
+    // The record is held here while its names are looked up and written once:
+    // the same bytes as a write after every name.
+    read_module(b.odb, b.n, k, rec);
+    bool changed = false;
+    std::vector<std::uint8_t> v(n, 0);
+    for (int j = 1; j <= b.external_count; ++j) {
+      std::string key = b.externals[static_cast<std::size_t>(j)];
+      int data = 0;
+      int position = 0;
+      KEYFFIND(b.handle, b.table, key, data, position);
+      changed = true;
+      if (data < 1) {
+        rec.flag = odbrec::kFlagUnresolved;
+        break;
+      }
+      if (static_cast<std::size_t>(data) <= n) v[static_cast<std::size_t>(data) - 1] = 1;
+      for (std::size_t i = 0; i < n; ++i) {
+        if (rec.needed[i] == 1) v[i] = 1;
+      }
+      rec.set_path(b.files[static_cast<std::size_t>(k)]);
+      rec.needed = v;
+    }
+    if (changed) write_module(b.odb, b.n, k, rec);
+  }
+}
+
+// ---- 7. Pass 3: transitive requirements ------------------------------------------
+
+void pass_three(Build& b) {
+  const int n = b.n;
+  std::vector<std::uint8_t> pending(static_cast<std::size_t>(n) + 1);
+  std::vector<std::uint8_t> done(static_cast<std::size_t>(n) + 1);
+  ModuleRecord rec;
+  ModuleRecord other;
+  for (int k = 1; k <= n; ++k) {
+    show_progress(b, k, "   Pass #3 of 3  ");
+    read_module(b.odb, n, k, rec);
+    for (int i = 1; i <= n; ++i) {
+      pending[static_cast<std::size_t>(i)] = rec.needed[static_cast<std::size_t>(i) - 1];
+      done[static_cast<std::size_t>(i)] = 0;
+    }
+    // No entry below low is pending; it only moves down when a lower entry
+    // becomes pending, so every step still takes the lowest one.
+    int low = 1;
+    for (;;) {
+      while (low <= n && pending[static_cast<std::size_t>(low)] == 0) ++low;
+      if (low > n) break;
+      const int c = low;
+      read_module(b.odb, n, c, other);
+      for (int i = 1; i <= n; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        if (other.needed[at - 1] == 1 && done[at] == 0) {
+          pending[at] = 1;
+          low = std::min(low, i);
+        }
+      }
+      done[static_cast<std::size_t>(c)] = 1;
+      pending[static_cast<std::size_t>(c)] = 0;
+      done[static_cast<std::size_t>(k)] = 0;
+    }
+    for (int i = 1; i <= n; ++i) {
+      rec.needed[static_cast<std::size_t>(i) - 1] = done[static_cast<std::size_t>(i)] == 1 ? 1 : 0;
+    }
+    write_module(b.odb, n, k, rec);
+  }
+}
+
+// ---- 8. Finishing --------------------------------------------------------------------
+
+void finish(Build& b) {
+  close_file(b.odb);
+  KEYFCLOS(b.handle, b.table);
+  write_pointer_file(PointerRecord{b.n, b.p});
+}
+
+}  // namespace
+
+void TMLBMAKE(IndexTable& table) {
+  Build b(table);
+  TextList dirs = make_list(kMaxDirectories);
+  int count = 0;
+  read_directories(b, dirs, count);
+  const std::vector<std::string> chosen = choose_directories(b, dirs, count);
+  const int left_out = list_files(b, chosen);
+  tell_left_out(left_out);
+  QUICKSRP(b.files, b.n, kSortPosition);
+  prepare(b);
+  pass_one(b);
+  pass_two(b);
+  pass_three(b);
+  finish(b);
+}
+
+}  // namespace tx

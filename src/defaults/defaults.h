@@ -16,7 +16,7 @@ namespace tx {
 // ---- The record layout -------------------------------------------------------
 
 inline constexpr int kDefaultsRecordLength = 675;
-inline constexpr const char* kDefaultsFile = "TALMOREX.DEF";
+inline constexpr const char* kDefaultsFileName = "TALMOREX.DEF";
 
 // A fixed-width text field: its offset from the start of the record and its
 // width in bytes.

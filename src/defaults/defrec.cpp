@@ -27,10 +27,10 @@ std::string DefaultsRecord::trimmed(DefaultsField field) const {
 int read_defaults_file(DefaultsRecord& record) {
   record.clear();
   // Opening a random file creates it; a missing file is no defaults yet.
-  if (!FILEEXST(kDefaultsFile)) return doserr::kFileNotFound;
+  if (!FILEEXST(kDefaultsFileName)) return doserr::kFileNotFound;
   const int number = FREEFILE();
   if (number == 0) return doserr::kTooManyOpen;
-  const int err = open_random(number, kDefaultsFile, kDefaultsRecordLength);
+  const int err = open_random(number, kDefaultsFileName, kDefaultsRecordLength);
   if (err != doserr::kOk) return err;
   FileGuard guard(number);
   std::vector<std::uint8_t> buffer;
@@ -42,7 +42,7 @@ int read_defaults_file(DefaultsRecord& record) {
 int write_defaults_file(const DefaultsRecord& record) {
   const int number = FREEFILE();
   if (number == 0) return doserr::kTooManyOpen;
-  const int err = open_random(number, kDefaultsFile, kDefaultsRecordLength);
+  const int err = open_random(number, kDefaultsFileName, kDefaultsRecordLength);
   if (err != doserr::kOk) return err;
   FileGuard guard(number);
   return put_record(number, 1, std::vector<std::uint8_t>(record.bytes.begin(), record.bytes.end()));

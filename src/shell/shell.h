@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "defaults/defaults.h"
 #include "platform/platform.h"
 #include "ui/ui.h"
 
@@ -24,7 +25,7 @@ struct ProgramState {
   std::vector<int> exit_keys = std::vector<int>(42, 0);  // 1..40 function keys, 41 ESC
 
   // --- Provided by later folders -------------------------------------------
-  // Working defaults record (defaults/, the 675-byte record): goes here.
+  DefaultsRecord defaults;       // the working defaults record, all zero at start
   // Index state table (xrefdb/, keyed index): goes here.
   // Key select box parameter record (xrefdb/): goes here.
 };

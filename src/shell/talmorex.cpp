@@ -189,7 +189,13 @@ void run_database_builder(ProgramState&) {}
 
 // The defaults editor on the working defaults record, then the write of the
 // record as record 1 of TALMOREX.DEF (start-up with no defaults file, choice 3).
-void run_defaults_editor(ProgramState&) {}
+void run_defaults_editor(ProgramState& state) {
+  TMDEFLTS(state.defaults);
+  // What the user just typed must not vanish unnoticed.
+  if (write_defaults_file(state.defaults) != doserr::kOk) {
+    alert_message({"Unable to write TALMOREX.DEF", "Press any key to continue"});
+  }
+}
 
 // Choice 1: a library from picked routines.
 void choice_create_library(ProgramState&) {}
@@ -199,7 +205,10 @@ void choice_create_library(ProgramState&) {}
 void choice_cross_reference(ProgramState&) {}
 
 // Choice 3: load TALMOREX.DEF when it exists, then edit and write it.
-void choice_defaults(ProgramState& state) { run_defaults_editor(state); }
+void choice_defaults(ProgramState& state) {
+  if (FILEEXST(kDefaultsFile)) read_defaults_file(state.defaults);
+  run_defaults_editor(state);
+}
 
 // Choice 4: a library for one object file.
 void choice_object_library(ProgramState&) {}

@@ -1,0 +1,225 @@
+// Damaged or hostile index files: nothing is read outside a file, no walk
+// runs forever, and an unusable header makes an empty index.
+#include <random>
+
+#include "index_common.h"
+
+namespace tx::test {
+namespace {
+
+using IndexDamage = IndexFixture;
+
+TEST_F(IndexDamage, UnusableHeaderReadsAsAnIndexWithoutRecords) {
+  struct Case {
+    const char* name;
+    std::string header;
+  } cases[] = {
+      {"short", header_bytes("IX", 8, 1, 2, 0).substr(0, 511)},
+      {"empty", ""},
+      {"key length 3", header_bytes("IX", 3, 1, 2, 0)},
+      {"key length 256", header_bytes("IX", 256, 1, 2, 0)},
+      {"key length -8", header_bytes("IX", -8, 1, 2, 0)},
+  };
+  for (const auto& c : cases) {
+    ScriptedHost h;
+    IndexTable t{};
+    h.drive().write("IX.hdr", c.header);
+    h.drive().write("IX.idx", node_bytes(8, "abc", 0, 0, 0, 7) + zero_node(8));
+    KEYFOPEN(1, "IX", t);
+    EXPECT_EQ(t[1].key_count, 0) << c.name;
+    EXPECT_EQ(t[1].key_length, 0) << c.name;
+    EXPECT_TRUE(file_is_open(1)) << c.name;  // the handle's number stays taken
+    Cursor cur;
+    KEYFFIRS(1, t, cur.key, cur.data, cur.position);
+    EXPECT_EQ(cur, (Cursor{"", 0, 0})) << c.name;
+    KEYFLAST(1, t, cur.key, cur.data, cur.position);
+    EXPECT_EQ(cur, (Cursor{"", 0, 0})) << c.name;
+    cur = Cursor{"abc"};
+    KEYFFIND(1, t, cur.key, cur.data, cur.position);
+    EXPECT_EQ(cur, (Cursor{"abc", 0, 0})) << c.name;
+    cur = Cursor{"abc", 7, 1};
+    KEYFNEXT(1, t, cur.key, cur.data, cur.position);
+    EXPECT_EQ(cur, (Cursor{"abc", 7, 1})) << c.name;
+    EXPECT_EQ(KEYFINST(1, t, "x", 1), -3) << c.name;
+    KEYFCLOS(1, t);
+    EXPECT_FALSE(file_is_open(1));
+    // Neither file was written.
+    EXPECT_EQ(h.drive().read("IX.hdr"), c.header) << c.name;
+    EXPECT_EQ(h.drive().read("IX.idx"), node_bytes(8, "abc", 0, 0, 0, 7) + zero_node(8)) << c.name;
+  }
+}
+
+TEST_F(IndexDamage, MissingFilesAreNotCreatedForAnUnusableIndex) {
+  open();
+  EXPECT_FALSE(host.drive().exists("IX.hdr"));
+  EXPECT_FALSE(host.drive().exists("IX.idx"));
+  EXPECT_EQ(first(), (Cursor{"", 0, 0}));
+  close();
+  EXPECT_FALSE(host.drive().exists("IX.hdr"));
+}
+
+TEST_F(IndexDamage, MissingNodeFileIsCreatedAsEmpty) {
+  create(4);
+  fs::remove(host.drive().path() / "IX.idx");
+  open();
+  EXPECT_EQ(first(), (Cursor{std::string(4, '\0'), 0, 1}));
+  EXPECT_EQ(insert("A", 1), 1);
+  EXPECT_EQ(idx(), node_bytes(4, "A", 0, 0, 0, 1) + zero_node(4));
+}
+
+// Writes a header and node file, opens them.
+class DamagedTree : public IndexFixture {
+ protected:
+  void load(int count, int next, const std::string& nodes, int free_head = 0) {
+    create(4);
+    host.drive().write("IX.hdr", header_bytes("IX", 4, count, next, free_head));
+    host.drive().write("IX.idx", nodes);
+    open();
+  }
+};
+
+TEST_F(DamagedTree, ChildLinksInACircle) {
+  // 1 -> right 2 -> right 3 -> right 1.
+  load(3, 4,
+       node_bytes(4, "B", 0, 2, 0, 1) + node_bytes(4, "C", 0, 3, 1, 2) + node_bytes(4, "D", 0, 1, 2, 3) +
+           zero_node(4));
+  EXPECT_FALSE(table[kHandle].order.valid);
+  Cursor f = find("Z");
+  EXPECT_LE(f.data, 0);
+  EXPECT_GE(f.position, 1);
+  EXPECT_LE(f.position, 3);
+  Cursor l = last();
+  EXPECT_GE(l.position, 1);
+  std::string before = idx();
+  EXPECT_EQ(insert("Z", 9), -3);  // nothing is written into a circle
+  EXPECT_EQ(idx(), before);
+  EXPECT_LE(walk(true).size(), 4u);
+  EXPECT_LE(walk(false).size(), 4u);
+  EXPECT_EQ(find("C"), (Cursor{"C   ", 2, 2}));
+}
+
+TEST_F(DamagedTree, EqualKeysInACircleStillEndTheWalk) {
+  // Parent and child links agree on a circle of equal keys.
+  load(2, 3, node_bytes(4, "X", 0, 2, 2, 1) + node_bytes(4, "X", 0, 1, 1, 2) + zero_node(4));
+  auto w = walk(true, 1000);
+  EXPECT_LE(w.size(), 3u);
+  auto b = walk(false, 1000);
+  EXPECT_LE(b.size(), 3u);
+}
+
+TEST_F(DamagedTree, ParentLinksInACircle) {
+  load(3, 4,
+       node_bytes(4, "M", 2, 0, 3, 1) + node_bytes(4, "C", 0, 0, 1, 2) + node_bytes(4, "A", 0, 0, 1, 3) +
+           zero_node(4));
+  // Next from C climbs to M (greater): fine. Next from M climbs to 3, 1, 3...
+  EXPECT_EQ(next(Cursor{"C   ", 2, 2}), (Cursor{"M   ", 1, 1}));
+  EXPECT_EQ(next(Cursor{"M   ", 1, 1}), (Cursor{"M   ", 1, 1}));
+  EXPECT_LE(walk(true, 1000).size(), 4u);
+  EXPECT_LE(walk(false, 1000).size(), 4u);
+}
+
+TEST_F(DamagedTree, LinksOutsideTheFileEndThePath) {
+  load(2, 3,
+       node_bytes(4, "M", 500, -7, 0, 1) + node_bytes(4, "C", 0, 30000, 1, 2) + zero_node(4));
+  EXPECT_EQ(first(), (Cursor{"M   ", 1, 1}));
+  EXPECT_EQ(last(), (Cursor{"M   ", 1, 1}));
+  EXPECT_EQ(find("A"), (Cursor{"M   ", -1, 1}));
+  EXPECT_EQ(find("Z"), (Cursor{"M   ", -1, 1}));
+  EXPECT_EQ(next(Cursor{"C   ", 2, 2}), (Cursor{"M   ", 1, 1}));
+  EXPECT_EQ(next(Cursor{"M   ", 1, 1}), (Cursor{"M   ", 1, 1}));
+  EXPECT_EQ(next(Cursor{"M   ", 1, 999}), (Cursor{"M   ", 1, 999}));
+  EXPECT_EQ(next(Cursor{"M   ", -1, 999}), (Cursor{"", 0, 0}));
+  EXPECT_EQ(prev(Cursor{"M   ", 1, -4}), (Cursor{"", 0, 0}));
+  // An insert puts the new node where the bad link was.
+  EXPECT_EQ(insert("A", 5), 1);
+  EXPECT_EQ(idx().substr(0, 14), node_bytes(4, "M", 3, -7, 0, 1));
+  EXPECT_EQ(first(), (Cursor{"A   ", 5, 3}));
+}
+
+TEST_F(DamagedTree, NegativeDataNeverLooksFound) {
+  load(2, 3, node_bytes(4, "M", 2, 0, 0, -5) + node_bytes(4, "C", 0, 0, 1, -32768) + zero_node(4));
+  EXPECT_LE(find("Z").data, 0);
+  EXPECT_LE(find("A").data, 0);
+  EXPECT_EQ(find("A"), (Cursor{"C   ", -32768, 2}));
+}
+
+TEST_F(DamagedTree, CountersThatDoNotFitSixteenBits) {
+  struct Case {
+    int count, next, free_head;
+  } cases[] = {{0, 32767, 0}, {0, 0, 0}, {0, -3, 0}, {0, 5, -2}};
+  for (const auto& c : cases) {
+    ScriptedHost h;
+    IndexTable t{};
+    KEYFCRET(1, "IX", 4);
+    h.drive().write("IX.hdr", header_bytes("IX", 4, c.count, c.next, c.free_head));
+    KEYFOPEN(1, "IX", t);
+    std::string before = h.drive().read("IX.idx");
+    EXPECT_EQ(KEYFINST(1, t, "A", 1), -3) << c.next << " " << c.free_head;
+    EXPECT_EQ(h.drive().read("IX.idx"), before);
+    KEYFCLOS(1, t);
+  }
+}
+
+TEST_F(DamagedTree, RootWithoutDataButNodesAfterIt) {
+  // The header says three nodes, record 1 says empty.
+  load(2, 3, zero_node(4) + node_bytes(4, "C", 0, 0, 1, 2) + zero_node(4));
+  EXPECT_EQ(find("C"), (Cursor{std::string(4, '\0'), 0, 1}));
+  EXPECT_EQ(insert("D", 4), 1);
+  EXPECT_EQ(idx().substr(28, 14), node_bytes(4, "D", 0, 0, 1, 4));
+  EXPECT_EQ(find("D").data, 0);  // record 1 still marks the index as empty
+}
+
+TEST_F(DamagedTree, PartialLastRecordAndGarbage) {
+  std::string nodes = node_bytes(4, "M", 2, 3, 0, 1) + node_bytes(4, "C", 0, 0, 1, 2) + "xyz";
+  load(2, 3, nodes);
+  // Record 3 was cut short; open wrote the zero record over it.
+  EXPECT_EQ(idx(), nodes.substr(0, 28) + zero_node(4));
+  EXPECT_EQ(walk(true).size(), 2u);
+}
+
+// Random node files: every operation ends, walks are bounded by the records.
+TEST(IndexDamageRandom, EveryWalkEnds) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 300; ++round) {
+    ScriptedHost h;
+    IndexTable t{};
+    std::uniform_int_distribution<int> nrec(1, 12), link(-2, 14), byte(0, 255), letter('A', 'E');
+    int n = nrec(rng);
+    std::string nodes;
+    for (int r = 0; r < n; ++r) {
+      nodes += node_bytes(4, std::string(1, static_cast<char>(letter(rng))), link(rng), link(rng), link(rng),
+                          link(rng) + 2, round % 3 == 0 ? link(rng) : 0);
+    }
+    KEYFCRET(1, "IX", 4);
+    h.drive().write("IX.hdr", header_bytes("IX", 4, n, link(rng), round % 5 == 0 ? link(rng) : 0));
+    h.drive().write("IX.idx", nodes);
+    KEYFOPEN(1, "IX", t);
+    long records = record_count(1);
+    Cursor c;
+    KEYFFIRS(1, t, c.key, c.data, c.position);
+    for (long i = 0;; ++i) {
+      ASSERT_LE(i, records + 1) << "round " << round;
+      Cursor n2 = c;
+      KEYFNEXT(1, t, n2.key, n2.data, n2.position);
+      if (n2 == c || n2.position == 0) break;
+      c = n2;
+    }
+    KEYFLAST(1, t, c.key, c.data, c.position);
+    for (long i = 0;; ++i) {
+      ASSERT_LE(i, records + 1) << "round " << round;
+      Cursor n2 = c;
+      KEYFPREV(1, t, n2.key, n2.data, n2.position);
+      if (n2 == c || n2.position == 0) break;
+      c = n2;
+    }
+    for (const char* k : {"A", "C", "E", "Z", ""}) {
+      Cursor f{k};
+      KEYFFIND(1, t, f.key, f.data, f.position);
+      KEYFINST(1, t, k, 3);
+    }
+    KEYFCLOS(1, t);
+  }
+}
+
+}  // namespace
+}  // namespace tx::test

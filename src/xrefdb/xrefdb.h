@@ -234,4 +234,31 @@ int write_pointer_file(const PointerRecord& ptr);
 // directories, none picked) with the old database untouched.
 void TMLBMAKE(IndexTable& table);
 
+// ---------------------------------------------------------------------------
+// Key select box (keyfkysb.cpp): a framed list of consecutive keys of an open
+// index over the screen; the user picks one with ENTER or a function key.
+
+// The caller's parameter record. Text fields are 40 characters, read trimmed.
+struct KeySelectParams {
+  int top = 0;             // row of the top border
+  int left = 0;            // column of the left border
+  int rows = 0;            // keys shown at once
+  int function_keys = 0;   // how many of F1..F10 pick, 0..10
+  std::string search_line1;  // above the search field
+  std::string search_line2;  // below it
+  int key_width = 0;       // the search field, and an empty row
+  std::array<std::string, 10> function_lines;  // shown for F1..F10
+  int result = 0;          // out: 12 ENTER, 1..10 F-key, 11 ESC, -1 empty index
+  int frame_style = 0;     // DRAWBOX style
+  int text_fg = 0, text_bg = 0;
+  int highlight_fg = 0, highlight_bg = 0;
+  int frame_fg = 0, frame_bg = 0;
+};
+
+// Key, data and position come back as the picked entry (ESC: empty text, 0,
+// 0). An empty index or a box off the screen draws nothing and gives
+// position 0.
+void KeySelectBox(KeySelectParams& rec, int handle, std::string& key, int& data, IndexTable& table,
+                  int& position);
+
 }  // namespace tx

@@ -3,6 +3,7 @@
 // batch file and the build step that runs it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -103,7 +104,53 @@ void TMCRTBAT(const std::string& lib_name, const std::string& qlb_name,
 
 // ---- Routine selection and saved lists (choice 1) ------------------------------
 
-// Fills names from entry 1 with the PUBLIC names of the index, in key order.
+// Fills the name list from entry 1 with the PUBLIC names of the index
+// TALMOREX, in key order, trimmed; never beyond the list's capacity, even when
+// the index holds more keys than the pointer file says.
 void TMBLDLST(TextList& names, IndexTable& table);
+
+// SELECT ROUTINES: the user marks names 1..count in the tagging list; on
+// return entries 1..count hold the marked names in list order and count is
+// their number. The flags are left as the user set them.
+void TMSLPBLC(TextList& names, int& count, std::vector<int>& flags);
+
+// The bisection of a saved name over names 1..count (ascending byte order).
+// Each probed entry is trimmed in place and handed to on_probe. Returns the
+// entry that equals the name, or 0; nothing is probed when count < 1.
+int match_saved_name(TextList& names, int count, const std::string& name,
+                     const std::function<void(const std::string&)>& on_probe = {});
+
+// The contents of a saved-list file: lines 1 and 2, lines 3..12 into the ten
+// defaults fields, the names of lines 13 on.
+struct SavedList {
+  std::string lib_name;
+  std::string qlb_name;
+  DefaultsRecord defaults;
+  std::vector<std::string> names;  // trimmed, in file order
+};
+
+// Reads a saved-list file. A file of fewer than 12 lines leaves the missing
+// items empty; the library names and each defaults field are cut to their
+// widths. Returns a DOS error code.
+int read_saved_list(const std::string& file, SavedList& list);
+// Writes a saved-list file from scratch: the two names, the ten trimmed
+// defaults fields, then names 1..count. Returns a DOS error code.
+int write_saved_list(const std::string& file, const std::string& lib_name,
+                     const std::string& qlb_name, const DefaultsRecord& defaults,
+                     const TextList& names, int count);
+
+// The load of choice 1: names 1..files of the list are the .TLX files found.
+// The user picks one (Esc restarts), the PUBLIC names are retrieved into the
+// list (TMBLDLST) and the saved names found among names 1..count are marked
+// in flags; the LIB and QLB names and the defaults record come from the file.
+// exit_keys is the program's exit-key table: only Esc is left enabled.
+void load_saved_list(TextList& names, int files, int count, std::vector<int>& flags,
+                     std::string& lib_name, std::string& qlb_name, DefaultsRecord& defaults,
+                     IndexTable& table, std::vector<int>& exit_keys);
+
+// The offer to save the selection (names 1..count) after the routine
+// selection, on the screen it left.
+void offer_save_list(const TextList& names, int count, const std::string& lib_name,
+                     const std::string& qlb_name, const DefaultsRecord& defaults);
 
 }  // namespace tx

@@ -1,0 +1,41 @@
+// TMBLDLST: the PUBLIC names of the database, in key order, into the name
+// list for the routine selection.
+#include "libbuild/libbuild.h"
+#include "shell/shell.h"
+
+namespace tx {
+
+void TMBLDLST(TextList& names, IndexTable& table) {
+  TMTITLE("WORKING", 0);
+  VIDTEXT("Retrieving list of publics", 12, 28, 143);
+  const int handle = FREEFILE();
+  KEYFOPEN(handle, kIndexBase, table);
+  // The list is sized by the pointer file; an index that holds more keys
+  // than that must not write past it.
+  const int cap = capacity(names);
+  int stored = 0;
+  std::string key;
+  int data = 0;
+  int position = 0;
+  KEYFFIRS(handle, table, key, data, position);
+  if (stored < cap) {
+    std::string text = key;
+    names[static_cast<std::size_t>(++stored)] = TRIMFIXD(text);
+  }
+  while (stored < cap) {
+    std::string next_key = key;
+    int next_data = data;
+    int next_position = position;
+    KEYFNEXT(handle, table, next_key, next_data, next_position);
+    if (next_key == key && next_data == data && next_position == position) break;
+    key = next_key;
+    data = next_data;
+    position = next_position;
+    std::string text = key;
+    names[static_cast<std::size_t>(++stored)] = TRIMFIXD(text);
+  }
+  // Nothing was changed: the node file is closed without rewriting the header.
+  close_file(handle);
+}
+
+}  // namespace tx

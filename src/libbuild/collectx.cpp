@@ -1,0 +1,46 @@
+// The EXTERNAL names of the object file picked in choice 4, with the checks
+// that tell the user no library can be made for it.
+#include <string>
+
+#include "libbuild/libbuild.h"
+#include "objscan/objscan.h"
+#include "shell/shell.h"
+
+namespace tx {
+namespace {
+
+constexpr int kMaxPublics = 60;
+
+[[noreturn]] void refuse(const std::string& what, const std::string& file, int maximum) {
+  alert_message({"The amount of " + what + " found in " + file,
+                 "exceeded the maximum of " + std::to_string(maximum),
+                 "A library can not be created for " + file, "", "Press any key to continue"});
+  restart_program();
+}
+
+}  // namespace
+
+int collect_externals(const std::string& object_file, TextList& names) {
+  TMTITLE("WORKING", 0);
+  VIDTEXT("Preparing files", 12, 32, 143);
+  int external_count = 0;
+  int error = objerr::kOk;
+  {
+    // The publics only serve the check of their number.
+    NameList publics = make_list(kMaxPublics);
+    int public_count = 0;
+    PROCOBJ(object_file, publics, public_count, names, external_count, error);
+  }
+  if (error == objerr::kTooManyExternals) refuse("externals", object_file, capacity(names));
+  if (error == objerr::kTooManyPublics) refuse("publics", object_file, kMaxPublics);
+  if (external_count <= 0) {
+    TMTITLE("NO EXTERNAL CALLS MESSAGE", 0);
+    alert_message({"This object module makes no external calls.",
+                   "It is not possible or necessary to create a library.", "",
+                   "Press any key to return to the MAIN MENU."});
+    restart_program();
+  }
+  return external_count;
+}
+
+}  // namespace tx

@@ -1,0 +1,69 @@
+// TMCRTBAT: the batch file ML.BAT that runs the librarian and the linker on
+// their response files. The tool names come from the defaults, where the
+// editor stored programs it had located, and the library names passed the
+// name check; the command interpreter never hands a line to a shell.
+#include <string>
+
+#include "libbuild/libbuild.h"
+
+namespace tx {
+namespace {
+
+// The QLB name's file name without its extension: the map the linker writes.
+std::string map_base(const std::string& qlb_name) {
+  const auto slash = qlb_name.rfind('\\');
+  const std::string name = slash == std::string::npos ? qlb_name : qlb_name.substr(slash + 1);
+  return name.substr(0, name.find('.'));
+}
+
+}  // namespace
+
+void TMCRTBAT(const std::string& lib_name, const std::string& qlb_name,
+              const DefaultsRecord& defaults) {
+  const std::string prefix = work_prefix(defaults);
+  std::string missing_tool;
+  bool missing = false;
+  {
+    const int number = FREEFILE();
+    FileGuard guard(number);
+    open_output(number, prefix + kBatchFile);
+    for (const char* heading :
+         {"ECHO OFF", "ECHO Doing the actual creation of the LIB or QLB or both",
+          "ECHO Please wait this may take a while",
+          "ECHO ---------------------------------------------------",
+          "ECHO Check the file LIBLIB.ERS, in your default directory, for lib errors",
+          "ECHO Check the file LIBLINK.ERS, in your default directory, for link errors"}) {
+      write_line(number, heading);
+    }
+    if (!lib_name.empty()) {
+      if (FILEEXST(lib_name)) write_line(number, "DEL " + lib_name);
+      const std::string librarian = defaults.trimmed(deffield::kLibrarian);
+      if (!FILEEXST(librarian)) {
+        missing_tool = librarian;
+        missing = true;
+      }
+      write_line(number, librarian + " < " + prefix + kLibraryResponse + " > LIBLIB.ERS");
+      write_line(number, "DEL " + prefix + kLibraryResponse + " > LIBLIB.RES");
+    }
+    if (!qlb_name.empty()) {
+      const std::string linker = defaults.trimmed(deffield::kLinker);
+      // Only one message is shown; the linker's wins.
+      if (!FILEEXST(linker)) {
+        missing_tool = linker;
+        missing = true;
+      }
+      write_line(number, linker + " < " + prefix + kQuickResponse + " > LIBLINK.ERS");
+      write_line(number, "DEL " + prefix + kQuickResponse);
+      if (defaults.trimmed(deffield::kCreateMap) == "N") {
+        write_line(number, "DEL " + prefix + map_base(qlb_name) + ".MAP");
+      }
+    }
+  }
+  if (!missing) return;
+  // The batch file stays on disk and is not run.
+  alert_message({missing_tool, "Not found.  You need to update your defaults!"});
+  CLS();
+  restart_program();
+}
+
+}  // namespace tx

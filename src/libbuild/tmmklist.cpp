@@ -1,0 +1,143 @@
+// TMMKLIST: the response files of the librarian (LIBRARY.MAK) and the linker
+// (QUICKLIB.MQL), one "+" item per flagged module, in module order.
+#include <algorithm>
+#include <string>
+
+#include "libbuild/libbuild.h"
+
+namespace tx {
+namespace {
+
+// The stems of the flagged modules 1..N, in order.
+std::vector<std::string> flagged_stems(const std::vector<int>& module_flags, int module_count) {
+  std::vector<std::string> stems;
+  const int n = std::min(module_count, static_cast<int>(module_flags.size()) - 1);
+  int number = 0;
+  // Opening a random file would create it; a missing module file reads as
+  // records of zero bytes.
+  if (FILEEXST(kModuleFile)) {
+    number = FREEFILE();
+    if (number != 0 && open_module_file(number, module_count) != doserr::kOk) number = 0;
+  }
+  FileGuard guard(number);
+  for (int r = 1; r <= n; ++r) {
+    if (module_flags[static_cast<std::size_t>(r)] != 1) continue;
+    ModuleRecord rec = empty_module(module_count);
+    if (number != 0) read_module(number, module_count, r, rec);
+    stems.push_back(module_stem(rec.path));
+  }
+  return stems;
+}
+
+void write_lines(int number, const std::vector<std::string>& lines) {
+  for (const auto& line : lines) write_line(number, line);
+}
+
+}  // namespace
+
+std::string work_prefix(const DefaultsRecord& record) {
+  // A drive field that was never written holds zero bytes, which no file
+  // name may carry: it counts as no drive.
+  return record.trimmed(deffield::kWorkDrive) + record.trimmed(deffield::kWorkDirectory);
+}
+
+std::string module_stem(std::string path) {
+  const auto slash = path.rfind('\\');
+  const auto dot = path.find('.', slash == std::string::npos ? 0 : slash + 1);
+  if (dot != std::string::npos) path.erase(dot);
+  return TRIMFIXD(path);
+}
+
+std::vector<std::string> library_response_lines(const std::string& lib_name,
+                                                const std::string& library_flags,
+                                                const std::vector<std::string>& stems) {
+  std::vector<std::string> lines = {lib_name, "Y " + library_flags};
+  std::string acc;
+  for (const auto& stem : stems) {
+    acc += "+" + stem;
+    if (acc.size() > static_cast<std::size_t>(kResponseLineLimit)) {
+      lines.push_back(acc + " &");
+      acc.clear();
+    }
+  }
+  lines.push_back(acc + " ;");
+  return lines;
+}
+
+std::string quicklib_options(const std::string& linker_flags, bool create_map, int module_count) {
+  const int segments = (module_count / 16) * 16 + 80;
+  return "/Q " + linker_flags + (create_map ? " /M" : "") + "/SEG:" + std::to_string(segments) + " ";
+}
+
+std::vector<std::string> quicklib_response_lines(const std::string& qlb_name,
+                                                 const std::string& linker_flags,
+                                                 const std::string& link_libraries, bool create_map,
+                                                 int module_count,
+                                                 const std::vector<std::string>& stems) {
+  std::string tail = "," + qlb_name + "," + link_libraries + ";";
+  std::vector<std::string> lines;
+  std::string acc = quicklib_options(linker_flags, create_map, module_count);
+  for (std::size_t i = 0; i < stems.size(); ++i) {
+    acc += "+" + stems[i];
+    if (acc.size() <= static_cast<std::size_t>(kResponseLineLimit)) continue;
+    // The last module keeps the tail on its own line.
+    if (i + 1 == stems.size()) {
+      acc += tail;
+      tail.clear();
+    } else {
+      lines.push_back(acc + "+");
+      acc.clear();
+    }
+  }
+  lines.push_back(acc + tail);
+  return lines;
+}
+
+std::vector<std::string> link_library_names(const std::string& link_libraries) {
+  std::vector<std::string> names;
+  if (link_libraries.empty()) return names;
+  auto comma = link_libraries.find(',');
+  if (comma == std::string::npos) return {link_libraries};
+  while (comma != std::string::npos) {
+    const auto next = link_libraries.find(',', comma + 1);
+    names.push_back(link_libraries.substr(comma + 1, next == std::string::npos ? std::string::npos
+                                                                                 : next - comma - 1));
+    comma = next;
+  }
+  return names;
+}
+
+void TMMKLIST(ResponseFile kind, const std::string& library_name,
+              const std::vector<int>& module_flags, int module_count,
+              const DefaultsRecord& defaults) {
+  const std::vector<std::string> stems = flagged_stems(module_flags, module_count);
+  const std::string prefix = work_prefix(defaults);
+  const int number = FREEFILE();
+  if (kind == ResponseFile::Library) {
+    FileGuard guard(number);
+    if (open_output(number, prefix + kLibraryResponse) != doserr::kOk) return;
+    write_lines(number, library_response_lines(library_name,
+                                               defaults.trimmed(deffield::kLibraryFlags), stems));
+    return;
+  }
+  const std::string libraries = defaults.trimmed(deffield::kLinkLibraries);
+  {
+    FileGuard guard(number);
+    if (open_output(number, prefix + kQuickResponse) != doserr::kOk) return;
+    for (const auto& name : link_library_names(libraries)) {
+      if (FILEEXST(name)) continue;
+      // The response file stays behind empty.
+      close_file(number);
+      alert_message({name, "Not found.  You need to update your defaults!", "",
+                     "Press any key to return to the MAIN MENU"});
+      CLS();
+      restart_program();
+    }
+    write_lines(number, quicklib_response_lines(library_name,
+                                                defaults.trimmed(deffield::kLinkerFlags), libraries,
+                                                defaults.trimmed(deffield::kCreateMap) == "Y",
+                                                module_count, stems));
+  }
+}
+
+}  // namespace tx

@@ -149,8 +149,8 @@ TEST(ProcObjFields, IndexesAndBaseFrame) {
        {}},
   };
   for (const auto& c : cases) check(c);
-  // The raw bytes of the first two-byte case, as the description of the
-  // format gives them.
+  // The raw bytes of the first two-byte case, as the OMF format lays them
+  // out.
   EXPECT_EQ(test::omf::extdef_content({{"ONE", 0x105}}), raw({3, 'O', 'N', 'E', 0x81, 0x05}));
 }
 

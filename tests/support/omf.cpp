@@ -179,21 +179,21 @@ Writer& Writer::fixupp_extern(std::uint16_t offset, Index external) {
 
 Writer& Writer::modend() { return record(kMODEND, Bytes{0x00}); }
 
-Bytes make_module(const ModuleSpec& spec) {
+Bytes make_module(const ModuleParts& parts) {
   Writer w;
-  w.theadr(spec.name);
+  w.theadr(parts.name);
   w.coment(0x00, "TALMOREX test writer");
   w.lnames({"", "CODE", "_TEXT"});
-  const std::size_t segments = std::max<std::size_t>(1, (spec.data_bytes + kMaxSegment - 1) / kMaxSegment);
+  const std::size_t segments = std::max<std::size_t>(1, (parts.data_bytes + kMaxSegment - 1) / kMaxSegment);
   for (std::size_t s = 0; s < segments; ++s) {
-    std::size_t left = spec.data_bytes - std::min(spec.data_bytes, s * kMaxSegment);
+    std::size_t left = parts.data_bytes - std::min(parts.data_bytes, s * kMaxSegment);
     w.segdef(static_cast<std::uint16_t>(std::min<std::size_t>(left, kMaxSegment)), 3, 2);
   }
 
   // EXTDEF and PUBDEF lists split the way translators split long ones.
   std::vector<Ext> ext;
   std::size_t ext_bytes = 0;
-  for (const auto& name : spec.externals) {
+  for (const auto& name : parts.externals) {
     if (ext_bytes + name.size() + 2 > kNamesPerRecordBytes) {
       w.extdef(ext);
       ext.clear();
@@ -206,7 +206,7 @@ Bytes make_module(const ModuleSpec& spec) {
   std::vector<Pub> pub;
   std::size_t pub_bytes = 0;
   std::uint32_t offset = 0;
-  for (const auto& name : spec.publics) {
+  for (const auto& name : parts.publics) {
     if (pub_bytes + name.size() + 4 > kNamesPerRecordBytes) {
       w.pubdef(pub);
       pub.clear();
@@ -218,15 +218,15 @@ Bytes make_module(const ModuleSpec& spec) {
   }
   if (!pub.empty()) w.pubdef(pub);
 
-  const std::size_t chunk = std::clamp<std::size_t>(spec.data_record, 1, 0xFFF0);
+  const std::size_t chunk = std::clamp<std::size_t>(parts.data_record, 1, 0xFFF0);
   std::size_t fix = 0;
-  for (std::size_t done = 0; done < spec.data_bytes;) {
+  for (std::size_t done = 0; done < parts.data_bytes;) {
     std::size_t segment = done / kMaxSegment;
     std::size_t seg_offset = done % kMaxSegment;
-    std::size_t n = std::min({chunk, spec.data_bytes - done, kMaxSegment - seg_offset});
+    std::size_t n = std::min({chunk, parts.data_bytes - done, kMaxSegment - seg_offset});
     w.ledata(static_cast<int>(segment + 1), static_cast<std::uint16_t>(seg_offset), n);
-    if (!spec.externals.empty() && n >= 2) {
-      w.fixupp_extern(0, static_cast<int>(fix % spec.externals.size() + 1));
+    if (!parts.externals.empty() && n >= 2) {
+      w.fixupp_extern(0, static_cast<int>(fix % parts.externals.size() + 1));
       ++fix;
     }
     done += n;
@@ -236,10 +236,10 @@ Bytes make_module(const ModuleSpec& spec) {
 }
 
 Bytes make_module(const std::vector<std::string>& publics, const std::vector<std::string>& externals) {
-  ModuleSpec spec;
-  spec.publics = publics;
-  spec.externals = externals;
-  return make_module(spec);
+  ModuleParts parts;
+  parts.publics = publics;
+  parts.externals = externals;
+  return make_module(parts);
 }
 
 }  // namespace tx::test::omf

@@ -105,14 +105,14 @@ class Writer {
 // A plausible compiler's module: THEADR, LNAMES, SEGDEF, EXTDEF, PUBDEF in
 // segment 1, LEDATA records (with a FIXUPP after each when there are
 // externals), MODEND.
-struct ModuleSpec {
+struct ModuleParts {
   std::string name = "MODULE.BAS";
   std::vector<std::string> publics;
   std::vector<std::string> externals;
   std::size_t data_bytes = 64;      // code bytes in LEDATA records
   std::size_t data_record = 1024;   // bytes per LEDATA record
 };
-Bytes make_module(const ModuleSpec& spec);
+Bytes make_module(const ModuleParts& parts);
 Bytes make_module(const std::vector<std::string>& publics, const std::vector<std::string>& externals);
 
 }  // namespace tx::test::omf

@@ -50,14 +50,14 @@ int main(int argc, char** argv) {
   std::vector<std::string> dos_paths;
   std::size_t total = 0;
   for (int i = 0; i < files; ++i) {
-    tx::test::omf::ModuleSpec spec;
-    spec.name = "C:\\SRC\\" + module_file_name(i);
-    for (int k = 0; k < 20; ++k) spec.publics.push_back("SUB" + std::to_string(i) + "_" + std::to_string(k));
-    for (int k = 0; k < 40; ++k) spec.externals.push_back("B$RT" + std::to_string(k));
-    for (int k = 0; k < 20; ++k) spec.externals.push_back("SUB" + std::to_string((i + 1) % files) + "_" + std::to_string(k));
-    spec.data_bytes = 90000 + static_cast<std::size_t>(i % 7) * 3000;
-    spec.data_record = 1024;
-    modules.push_back(tx::test::omf::make_module(spec));
+    tx::test::omf::ModuleParts parts;
+    parts.name = "C:\\SRC\\" + module_file_name(i);
+    for (int k = 0; k < 20; ++k) parts.publics.push_back("SUB" + std::to_string(i) + "_" + std::to_string(k));
+    for (int k = 0; k < 40; ++k) parts.externals.push_back("B$RT" + std::to_string(k));
+    for (int k = 0; k < 20; ++k) parts.externals.push_back("SUB" + std::to_string((i + 1) % files) + "_" + std::to_string(k));
+    parts.data_bytes = 90000 + static_cast<std::size_t>(i % 7) * 3000;
+    parts.data_record = 1024;
+    modules.push_back(tx::test::omf::make_module(parts));
     total += modules.back().size();
     host.drive().write(module_dir(i, per_dir) + "/" + module_file_name(i), modules.back());
     dos_paths.push_back("C:\\" + module_dir(i, per_dir) + "\\" + module_file_name(i));

@@ -1,0 +1,302 @@
+// Choice 2, the cross-reference display: each PUBLIC name with the object
+// file that defines it and the object files that this one needs, one PUBLIC
+// per screen page with paging keys, or all of them in a report file.
+#include <string>
+#include <string_view>
+
+#include "shell/shell.h"
+#include "ui/ui.h"
+#include "xrefview/xrefview.h"
+
+namespace tx {
+namespace {
+
+constexpr char kTitle[] = "DISPLAY X-REFERENCE";
+constexpr int kScreenPage = 19;  // lines of a screen page
+constexpr int kLineCol = 3;      // every line starts here on the screen
+constexpr int kPromptRow = 23;
+
+constexpr int kEscCode = 27;
+constexpr int kPgDnCode = 81;  // also the letter Q: a key is read as one code
+constexpr int kPgUpCode = 73;  // I
+constexpr int kHomeCode = 71;  // G
+constexpr int kEndCode = 79;   // O
+
+// The answers of the three questions.
+struct Answers {
+  bool to_file = false;
+  std::string file_name;  // without its trailing blanks
+  bool all = false;
+};
+
+void prompt(const char* text, int row) { VIDTEXT(text, row, 3, 7); }
+
+std::string ask_destination() {
+  for (;;) {
+    prompt("Send output to (F)ile or (S)creen?", 5);
+    std::string a = TMTEXTIN("S", 1, 5, 38);
+    if (a == "S" || a == "F") return a;
+  }
+}
+
+std::string ask_file_name() {
+  for (;;) {
+    prompt("Enter file name:", 6);
+    std::string a = TMTEXTIN("", 12, 6, 20);
+    const std::size_t end = a.find_last_not_of(' ');
+    if (end != std::string::npos) return a.substr(0, end + 1);
+  }
+}
+
+std::string ask_mode() {
+  for (;;) {
+    prompt("Display (A)ll or (I)ndividual?", 7);
+    std::string a = TMTEXTIN("I", 1, 7, 35);
+    if (a == "I" || a == "A") return a;
+  }
+}
+
+Answers ask_questions() {
+  TMTITLE(kTitle, 1);
+  Answers a;
+  a.to_file = ask_destination() == "F";
+  if (a.to_file) a.file_name = ask_file_name();
+  a.all = ask_mode() == "A";
+  return a;
+}
+
+std::string dos_error_text(int err) {
+  switch (err) {
+    case doserr::kFileNotFound: return "File not found";
+    case doserr::kPathNotFound: return "Path not found";
+    case doserr::kTooManyOpen: return "Too many open files";
+    case doserr::kAccessDenied: return "Access denied";
+    case doserr::kInvalidDrive: return "Invalid drive";
+    default: return "DOS error" + basic_str(err);
+  }
+}
+
+// Creates the report file; one that cannot be created is named with the
+// reason, and its name is asked for again over the answered questions.
+int create_report(Answers& a) {
+  for (;;) {
+    const int number = FREEFILE();
+    const int err = number == 0 ? doserr::kTooManyOpen : open_output(number, a.file_name);
+    if (err == doserr::kOk) return number;
+    alert_message({"The report file " + a.file_name + " cannot be created:", dos_error_text(err), "",
+                   "Press any key to enter another name"});
+    TMTITLE(kTitle, 1);
+    prompt("Send output to (F)ile or (S)creen?", 5);
+    VIDTEXT("F", 5, 38, 112);
+    a.file_name = ask_file_name();
+    prompt("Display (A)ll or (I)ndividual?", 7);
+    VIDTEXT(a.all ? "A" : "I", 7, 35, 112);
+    TMTITLE(kTitle, 0);
+    VIDTEXT("Printing to file", 3, 42, 143);
+  }
+}
+
+// The one line-writing path of both destinations: on the screen a line is
+// printed at the cursor from column 3 (as the console device does, wrapping
+// at column 80), in a file it is one CR LF line.
+class Output {
+ public:
+  explicit Output(int file) : file_(file) {}
+  bool screen() const { return file_ == 0; }
+
+  // Writes a line; the line counter grows by the screen rows it took.
+  void line(std::string_view text) {
+    if (!screen()) {
+      write_line(file_, text);
+      return;
+    }
+    LOCATE(console().cursor.row, kLineCol);
+    print_line(text);
+    // A long line wraps and takes more rows of the page.
+    const int width = kLineCol - 1 + static_cast<int>(text.size());
+    counter += width <= kScreenCols ? 1 : (width + kScreenCols - 1) / kScreenCols;
+  }
+  // An empty row on the screen only.
+  void skip_row() {
+    if (screen()) LOCATE(console().cursor.row + 1, kLineCol);
+  }
+
+  int counter = 0;  // rows written on the current screen page (past the first)
+
+ private:
+  int file_;  // 0: the screen
+};
+
+std::string trimmed_path(const ModuleRecord& rec) {
+  std::string path = rec.path;
+  return TRIMFIXD(path);
+}
+
+// Writes one PUBLIC: its module, then every other module that it needs.
+void show_public(Output& out, int odb, int modules, const std::string& name, int record) {
+  if (out.screen()) LOCATE(2, kLineCol);
+  out.line("PUBLIC: " + name);
+  ModuleRecord rec;
+  read_module(odb, modules, record, rec);
+  out.line("Found in object file: " + trimmed_path(rec));
+  out.skip_row();
+  out.line("EXTERNALS:");
+  ModuleRecord needed;
+  for (int j = 1; j <= modules; ++j) {
+    if (rec.needs(j) && j != record) {
+      read_module(odb, modules, j, needed);
+      out.line("  " + trimmed_path(needed));
+    }
+    if (out.screen() && out.counter > kScreenPage) {
+      VIDTEXT("Press any key to continue", kPromptRow, 3, 143);
+      PAUSE();
+      out.counter = 0;
+      TMTITLE(kTitle, 0);
+      LOCATE(2, kLineCol);
+      out.line("PUBLIC: " + name);
+      out.line("");
+      out.line("EXTERNALS: (cont.)");
+    }
+  }
+}
+
+// The cursor of the index.
+struct Cursor {
+  std::string key;
+  int data = 0;
+  int position = 0;
+};
+
+// KEYFNEXT or KEYFPREV. At either end the index gives the cursor back
+// unchanged; two entries of one name in one module share key and data, so
+// only the position tells a step onto the second from no step at all. A
+// cursor that did not move is left as it was.
+bool step(int handle, IndexTable& table, Cursor& c, const std::string& name, bool forward) {
+  Cursor next = c;
+  if (forward) {
+    KEYFNEXT(handle, table, next.key, next.data, next.position);
+  } else {
+    KEYFPREV(handle, table, next.key, next.data, next.position);
+  }
+  std::string key = next.key;
+  TRIMSTRG(key);
+  const bool same = key == name && next.data == c.data && next.position == c.position;
+  if (same || next.position <= 0) return false;
+  c = next;
+  return true;
+}
+
+void fill_box_record(KeySelectParams& rec) {
+  rec.top = 2;
+  rec.left = 8;
+  rec.rows = 12;
+  rec.function_keys = 0;
+  rec.search_line1 = "Type initial search key for the public.";
+  rec.search_line2 = "An exact match is not needed.";
+  rec.key_width = 64;
+  rec.frame_style = 1;
+  rec.text_fg = 7;
+  rec.text_bg = 0;
+  rec.highlight_fg = 0;
+  rec.highlight_bg = 7;
+  rec.frame_fg = 7;
+  rec.frame_bg = 0;
+  rec.result = 1;
+}
+
+// One code per key: an extended key's scan code, an ordinary key's character.
+int read_page_key() {
+  for (;;) {
+    const std::string k = console().getkey();
+    if (k.empty()) continue;
+    const int code = static_cast<unsigned char>(k.size() == 2 && k[0] == '\0' ? k[1] : k[0]);
+    if (code == kEscCode || code == kPgDnCode || code == kPgUpCode || code == kHomeCode ||
+        code == kEndCode) {
+      return code;
+    }
+  }
+}
+
+}  // namespace
+
+void TMLBLSTR(KeySelectParams& rec, int /*publics*/, int modules, IndexTable& table) {
+  Answers answers = ask_questions();
+
+  TMTITLE(kTitle, 0);
+  int out_number = 0;
+  if (answers.to_file) {
+    VIDTEXT("Printing to file", 3, 42, 143);
+    out_number = create_report(answers);
+  } else {
+    LOCATE(2, kLineCol);
+  }
+  FileGuard out_guard(out_number);
+  Output out(out_number);
+
+  const int handle = FREEFILE();
+  KEYFOPEN(handle, kIndexBase, table);
+  FileGuard index_guard(handle);
+
+  Cursor c;
+  if (answers.all) {
+    KEYFFIRS(handle, table, c.key, c.data, c.position);
+    // An empty index has no first PUBLIC and no module record to read.
+    if (c.data <= 0) {
+      alert_message({"The database holds no PUBLIC names.", "",
+                     "Press any key to return to the MAIN MENU"});
+      return;
+    }
+  } else {
+    SHOWSCRN(XREFSCRN());
+    fill_box_record(rec);
+    KeySelectBox(rec, handle, c.key, c.data, table, c.position);
+    std::string picked = c.key;
+    TRIMSTRG(picked);
+    if (picked.empty()) return;
+    TMTITLE(kTitle, 0);
+  }
+
+  const int odb = FREEFILE();
+  open_module_file(odb, modules);
+  FileGuard odb_guard(odb);
+
+  for (;;) {
+    const std::string name = TRIMFIXD(c.key);
+    show_public(out, odb, modules, name, c.data);
+    if (!answers.all) {
+      VIDTEXT("Press any key to continue", kPromptRow, 3, 143);
+      PAUSE();
+      return;
+    }
+    if (!out.screen()) {
+      out.line("");
+      out.line(std::string(79, '-'));
+      out.line("");
+      if (!step(handle, table, c, name, true)) return;
+      continue;
+    }
+    VIDTEXT("ESC - Quit    PG DN - Next    PG UP - Previous    HOME - First    END - Last", kPromptRow,
+            3, 15);
+    const int code = read_page_key();
+    out.counter = 0;
+    TMTITLE(kTitle, 0);
+    LOCATE(2, kLineCol);
+    switch (code) {
+      case kEscCode: return;
+      case kHomeCode: KEYFFIRS(handle, table, c.key, c.data, c.position); break;
+      case kEndCode: KEYFLAST(handle, table, c.key, c.data, c.position); break;
+      case kPgDnCode:
+        if (!step(handle, table, c, name, true)) {
+          alert_message({name, "is the last record of file", "", "Press any key to continue"});
+        }
+        break;
+      default:
+        if (!step(handle, table, c, name, false)) {
+          alert_message({name, "is the first record of file", "", "Press any key to continue"});
+        }
+        break;
+    }
+  }
+}
+
+}  // namespace tx

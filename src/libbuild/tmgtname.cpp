@@ -45,8 +45,13 @@ void ask_overwrite(std::string& name) {
 
 void check_library_name(std::string& name) {
   int status = doserr::kOk;
+  const bool forbidden = CHKFNAME(name, status) != 0;
+  answer_name_status(name, forbidden, status);
+}
+
+void answer_name_status(std::string& name, bool forbidden, int status) {
   std::string second;
-  if (CHKFNAME(name, status) != 0) second = "is an invalid file name";
+  if (forbidden) second = "is an invalid file name";
   switch (status) {
     case doserr::kOk:
       break;

@@ -39,6 +39,9 @@ void TMGTNAME(std::string& lib_name, std::string& qlb_name, const std::string& p
 // Tests a library name by creating and removing the file; empties it, after
 // telling the user why, when it is refused.
 void check_library_name(std::string& name);
+// What the name check does with CHKFNAME's answer: a forbidden character
+// found, and the DOS error code of creating the file.
+void answer_name_status(std::string& name, bool forbidden, int status);
 
 // Asks whether to use the defaults, loads TALMOREX.DEF into the record (a
 // missing file gives an all-zero record) and on "N" lets the user change it

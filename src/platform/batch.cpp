@@ -17,6 +17,9 @@
 extern char** environ;
 
 namespace tx {
+
+void forget_listings();
+
 namespace {
 
 constexpr int kMaxBatchDepth = 8;
@@ -406,6 +409,7 @@ int run_batch_file(const std::string& dos_name) {
   } else {
     rc = interpret(dos_name, 0);
   }
+  forget_listings();  // the batch file's programs changed the drives
   con.resume();
   return rc;
 }

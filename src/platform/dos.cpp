@@ -9,10 +9,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <map>
+#include <memory>
 
 #include "platform/platform.h"
 
 namespace tx {
+
+void forget_listings();
+
 namespace {
 
 constexpr std::string_view kForbiddenInName = ".\"/\\[]:|<>+=;,*?";
@@ -40,19 +45,37 @@ struct Entry {
   bool is_dir = false;
 };
 
-// The visible entries of a host directory, sorted by their DOS names. Of two
-// host names that differ only in case, the first in byte order is visible.
-std::vector<Entry> visible_entries(const std::string& dir) {
+using Listing = std::shared_ptr<const std::vector<Entry>>;
+
+struct CachedListing {
+  Listing entries;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  struct timespec mtime {};
+};
+
+// Listings are kept while the directory's modification time and identity stay
+// the same; the program's own changes drop them at once (forget_listings).
+std::map<std::string, CachedListing>& listing_cache() {
+  static std::map<std::string, CachedListing> cache;
+  return cache;
+}
+
+std::vector<Entry> read_listing(const std::string& dir) {
   std::vector<Entry> entries;
   DIR* d = opendir(dir.c_str());
   if (d == nullptr) return entries;
   while (dirent* e = readdir(d)) {
     std::string name = e->d_name;
     if (!is_dos_name(name)) continue;
-    struct stat st{};
-    if (stat((dir + "/" + name).c_str(), &st) != 0) continue;
-    bool is_dir = S_ISDIR(st.st_mode);
-    if (!is_dir && !S_ISREG(st.st_mode)) continue;
+    bool is_dir = e->d_type == DT_DIR;
+    if (e->d_type != DT_DIR && e->d_type != DT_REG) {
+      // Links and file systems without types: what the entry leads to counts.
+      struct stat st{};
+      if (stat((dir + "/" + name).c_str(), &st) != 0) continue;
+      is_dir = S_ISDIR(st.st_mode);
+      if (!is_dir && !S_ISREG(st.st_mode)) continue;
+    }
     entries.push_back({upper(name), name, is_dir});
   }
   closedir(d);
@@ -62,6 +85,36 @@ std::vector<Entry> visible_entries(const std::string& dir) {
   entries.erase(std::unique(entries.begin(), entries.end(),
                             [](const Entry& a, const Entry& b) { return a.dos == b.dos; }),
                 entries.end());
+  return entries;
+}
+
+// The visible entries of a host directory, sorted by their DOS names. Of two
+// host names that differ only in case, the first in byte order is visible.
+Listing visible_entries(const std::string& dir) {
+  struct stat st{};
+  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    return std::make_shared<const std::vector<Entry>>();
+  }
+  auto& cache = listing_cache();
+  auto it = cache.find(dir);
+  if (it != cache.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino &&
+      it->second.mtime.tv_sec == st.st_mtim.tv_sec && it->second.mtime.tv_nsec == st.st_mtim.tv_nsec) {
+    return it->second.entries;
+  }
+  auto entries = std::make_shared<const std::vector<Entry>>(read_listing(dir));
+  // A change within the file system's clock tick after the last one would
+  // leave the time unchanged: a listing is only kept when it was read well
+  // after the directory last changed.
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  double age = static_cast<double>(now.tv_sec - st.st_mtim.tv_sec) +
+               static_cast<double>(now.tv_nsec - st.st_mtim.tv_nsec) / 1e9;
+  if (age > 0.05) {
+    if (cache.size() > 4096) cache.clear();
+    cache[dir] = CachedListing{entries, st.st_dev, st.st_ino, st.st_mtim};
+  } else {
+    cache.erase(dir);
+  }
   return entries;
 }
 
@@ -128,7 +181,7 @@ int resolve(const std::string& name, Resolved& out) {
   std::string dir = drive.root;
   for (auto& c : comps) {
     auto entries = visible_entries(dir);  // e points into it
-    const Entry* e = find_entry(entries, c);
+    const Entry* e = find_entry(*entries, c);
     if (e == nullptr || !e->is_dir) return doserr::kPathNotFound;
     host_names.push_back(e->name);
     dir += "/" + e->name;
@@ -152,7 +205,7 @@ int resolve(const std::string& name, Resolved& out) {
     std::string dir_host = drive.root;
     for (auto& hn : host_names) dir_host += "/" + hn;
     auto entries = visible_entries(dir_host);
-    const Entry* e = find_entry(entries, upper(part));
+    const Entry* e = find_entry(*entries, upper(part));
     if (!last) {
       if (e == nullptr || !e->is_dir) return doserr::kPathNotFound;
       comps.push_back(e->dos);
@@ -329,6 +382,7 @@ int CHKFNAME(const std::string& name, int& status) {
   }
   ::close(fd);
   ::unlink(r.host.c_str());
+  forget_listings();
   status = doserr::kOk;
   return 0;
 }
@@ -356,7 +410,8 @@ int DIRFIRST(const std::string& pattern, int mask, std::string& buffer) {
       if (dos_wildcard_match(name, special)) h.search.names.push_back(special);
     }
   }
-  for (auto& e : visible_entries(r.host)) {
+  auto listing = visible_entries(r.host);
+  for (auto& e : *listing) {
     if (e.is_dir != want_dirs) continue;
     if (dos_wildcard_match(name, e.dos)) h.search.names.push_back(e.dos);
   }
@@ -409,6 +464,7 @@ int DOSKILL(const std::string& name) {
   if (!r.exists) return doserr::kFileNotFound;
   if (r.is_dir) return doserr::kAccessDenied;
   if (::unlink(r.host.c_str()) != 0) return errno_to_dos(errno);
+  forget_listings();
   return doserr::kOk;
 }
 
@@ -438,6 +494,9 @@ int FILESTMP(int handle, int& month, int& day, int& year, int& hour, int& minute
   second = tm.tm_sec & ~1;
   return doserr::kOk;
 }
+
+// The program changed a directory: its listings are read afresh.
+void forget_listings() { listing_cache().clear(); }
 
 // Used by files.cpp: resolve for opening or creating a file.
 int resolve_for_file(const std::string& name, bool create, std::string& host_path) {

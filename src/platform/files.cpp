@@ -12,6 +12,7 @@
 namespace tx {
 
 int resolve_for_file(const std::string& name, bool create, std::string& host_path);
+void forget_listings();
 
 class OpenFile {
  public:
@@ -77,6 +78,7 @@ int open_fd(const std::string& name, bool create, int flags, int& fd) {
   int err = resolve_for_file(name, create, path);
   if (err != doserr::kOk) return err;
   fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0644);
+  if (create) forget_listings();
   if (fd < 0) return errno == ENOENT ? doserr::kFileNotFound : errno == EMFILE ? 4 : doserr::kAccessDenied;
   struct stat st{};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -8,6 +8,7 @@
 #include "defaults/defaults.h"
 #include "platform/platform.h"
 #include "ui/ui.h"
+#include "xrefdb/xrefdb.h"
 
 namespace tx {
 
@@ -26,8 +27,8 @@ struct ProgramState {
 
   // --- Provided by later folders -------------------------------------------
   DefaultsRecord defaults;       // the working defaults record, all zero at start
-  // Index state table (xrefdb/, keyed index): goes here.
-  // Key select box parameter record (xrefdb/): goes here.
+  IndexTable index_table{};      // the per-index state of the keyed index
+  KeySelectParams key_select;    // the key select box parameter record, filled by choice 2
 };
 
 // Runs the program on the current host until it ends; returns the exit status.

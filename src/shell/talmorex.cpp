@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "shell/shell.h"
+#include "xrefview/xrefview.h"
 
 namespace tx {
 namespace {
@@ -202,7 +203,9 @@ void choice_create_library(ProgramState&) {}
 
 // Choice 2: the cross-reference display, given the key select box record, P,
 // N and the index state table.
-void choice_cross_reference(ProgramState&) {}
+void choice_cross_reference(ProgramState& state) {
+  TMLBLSTR(state.key_select, state.P, state.N, state.index_table);
+}
 
 // Choice 3: load TALMOREX.DEF when it exists, then edit and write it.
 void choice_defaults(ProgramState& state) {

@@ -279,3 +279,24 @@ TEST(DosStart, StartDirectoryBecomesCurrentDirectory) {
 
 }  // namespace
 }  // namespace tx
+
+namespace tx {
+namespace {
+
+TEST(DosListings, ChangesAreSeenAtOnce) {
+  test::ScriptedHost h;
+  h.drive().write("A.OBJ", "");
+  EXPECT_TRUE(FILEEXST("A.OBJ"));
+  h.drive().write("B.OBJ", "");  // changed behind the program's back
+  EXPECT_TRUE(FILEEXST("B.OBJ"));
+  ASSERT_EQ(open_output(1, "C.OBJ"), 0);
+  close_file(1);
+  EXPECT_TRUE(FILEEXST("C.OBJ"));
+  EXPECT_EQ(DOSKILL("A.OBJ"), 0);
+  EXPECT_FALSE(FILEEXST("A.OBJ"));
+  std::filesystem::remove(h.drive().path() / "B.OBJ");
+  EXPECT_FALSE(FILEEXST("B.OBJ"));
+}
+
+}  // namespace
+}  // namespace tx

@@ -11,7 +11,6 @@ namespace tx {
 namespace {
 
 constexpr const char* kIndexFile = "TALMOREX.IDX";
-constexpr const char* kPointerFile = "TALMOREX.PTR";
 constexpr const char* kDefaultsFile = "TALMOREX.DEF";
 constexpr int kPointerRecordLength = 4;
 constexpr int kAltF5 = 35;

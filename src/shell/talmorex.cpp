@@ -185,7 +185,7 @@ int TALMOREX() {
 // (or, at start-up, goes on); none of them pretends to do the work.
 
 // The database builder (start-up with no index, choice 5 after Alt-F5).
-void run_database_builder(ProgramState&) {}
+void run_database_builder(ProgramState& state) { TMLBMAKE(state.index_table); }
 
 // The defaults editor on the working defaults record, then the write of the
 // record as record 1 of TALMOREX.DEF (start-up with no defaults file, choice 3).

@@ -103,13 +103,16 @@ TEST_F(Program, MissingDefaultsShowsTheDefaultsMessage) {
   EXPECT_EQ(host.con().bells, 1);
 }
 
-// Goes past the builder's place: this script grows once the builder asks for keys.
+// The builder asks for its directories (F10 tags the root, Esc ends the list:
+// an empty database) before the defaults message comes.
 TEST_F(Program, WithNeitherFileTheBuildComesBeforeTheDefaults) {
-  EXPECT_EQ(run_program(host, {"x"}), std::nullopt);
-  ASSERT_EQ(host.con().snapshots.size(), 2u);
+  EXPECT_EQ(run_program(host, {"x", "F10", "Esc"}), std::nullopt);
+  ASSERT_EQ(host.con().snapshots.size(), 4u);
   EXPECT_TRUE(shows_all(host.con().snapshot(0), kBuildMessage));
   EXPECT_FALSE(screen_contains(host.con().snapshot(0), kDefaultsMessage[0]));
-  EXPECT_TRUE(shows_all(host.con().snapshot(1), kDefaultsMessage));
+  EXPECT_TRUE(screen_contains(host.con().snapshot(1), "SELECT DIRECTORIES"));
+  EXPECT_FALSE(screen_contains(host.con().snapshot(2), kDefaultsMessage[0]));
+  EXPECT_TRUE(shows_all(host.con().snapshot(3), kDefaultsMessage));
   EXPECT_EQ(host.con().bells, 2);
 }
 

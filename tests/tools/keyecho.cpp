@@ -4,6 +4,7 @@
 //   I / O / H  shows the cursor as a block / a line at row 2, column 10; hides it
 //   Ctrl-X     aborts (a crash)
 //   Ctrl-F     ends with a fatal line
+//   R          hands the terminal to a child process for a second, then takes it back
 // KEYECHO_PIDFILE, when set, names a file that receives the process id.
 #include <unistd.h>
 
@@ -85,6 +86,10 @@ int main() {
       } else if (k == "\x18") {
         con.flush();
         std::abort();
+      } else if (k == "R") {
+        con.suspend();
+        [[maybe_unused]] int rc = std::system("echo child ran; sleep 1");
+        con.resume();
       } else if (k == "\x06") {
         tx::LOCATE(23, 1);
         tx::fatal_line("keyecho: fatal line");

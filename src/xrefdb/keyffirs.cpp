@@ -17,11 +17,12 @@ void walk_to_end(int handle, IndexTable& table, bool right, std::string& key, in
     // In a proper search tree the ends of the links are the ends of the order.
     record = right ? order.keys.rbegin()->second : order.keys.begin()->second;
   } else {
-    long bound = record_count(handle);
+    keyf::WalkGuard guard;
+    guard.revisit(record);
     const IndexNode* node = &keyf::read_node(handle, *row, record);
-    for (long steps = 0; steps <= bound; ++steps) {
+    for (;;) {
       int link = right ? node->right : node->left;
-      if (link == 0 || !keyf::in_file(handle, link)) break;
+      if (link == 0 || !keyf::in_file(handle, link) || guard.revisit(link)) break;
       record = link;
       node = &keyf::read_node(handle, *row, record);
     }

@@ -38,14 +38,18 @@ void load(int handle, int k, int record, IndexNode& node) {
   decode(rec, k, node);
 }
 
-// No walk visits more records than the file holds (links are 16-bit, so
-// never more than 32767): one step more means a cycle.
-int limit(int handle) { return static_cast<int>(std::min<long>(record_count(handle), 32767)) + 1; }
+constexpr int kMaxRecord = 32767;  // links are 16-bit
+
+std::vector<std::uint32_t>& stamps() {
+  static std::vector<std::uint32_t> marks(kMaxRecord + 1, 0);
+  return marks;
+}
+std::uint32_t g_walk = 0;
 
 Descent walk(int handle, IndexState& row, const std::string& key, bool find) {
   Descent d;
-  int steps = 0;
-  int bound = limit(handle);
+  WalkGuard guard;
+  guard.revisit(d.record);
   for (;;) {
     const IndexNode& node = read_node(handle, row, d.record);
     if (node.data == 0) {
@@ -60,7 +64,7 @@ Descent walk(int handle, IndexState& row, const std::string& key, bool find) {
     d.right = c <= 0;
     int link = d.right ? node.right : node.left;
     if (link == 0 || !in_file(handle, link)) return d;
-    if (++steps > bound) {
+    if (guard.revisit(link)) {
       d.cycle = true;
       return d;
     }
@@ -95,6 +99,21 @@ Descent by_order(const IndexOrder& order, const std::string& key, bool find) {
 }
 
 }  // namespace
+
+WalkGuard::WalkGuard() {
+  if (++g_walk == 0) {
+    std::fill(stamps().begin(), stamps().end(), 0);
+    g_walk = 1;
+  }
+}
+
+bool WalkGuard::revisit(int record) {
+  if (record < 1 || record > kMaxRecord) return true;
+  std::uint32_t& mark = stamps()[static_cast<std::size_t>(record)];
+  if (mark == g_walk) return true;
+  mark = g_walk;
+  return false;
+}
 
 IndexState* open_row(int handle, IndexTable& table) {
   if (handle < 1 || handle > kMaxIndexHandle || handle >= static_cast<int>(table.size())) return nullptr;
@@ -203,25 +222,27 @@ int neighbour(int handle, IndexState& row, int position, bool forward) {
   if (!in_file(handle, position)) return 0;
   const IndexNode* node = &read_node(handle, row, position);
   std::string s = node->key;
-  int bound = limit(handle);
+  WalkGuard guard;
+  guard.revisit(position);
   int record = position;
   int child = forward ? node->right : node->left;
   if (child != 0 && in_file(handle, child)) {
     // Down one link, then as far as possible the other way.
+    if (guard.revisit(child)) return 0;
     record = child;
     node = &read_node(handle, row, record);
-    for (int steps = 0;; ++steps) {
+    for (;;) {
       int link = forward ? node->left : node->right;
       if (link == 0 || !in_file(handle, link)) break;
-      if (steps > bound) return 0;
+      if (guard.revisit(link)) return 0;
       record = link;
       node = &read_node(handle, row, record);
     }
   } else {
     // Up to the first parent on the far side of S.
-    for (int steps = 0;; ++steps) {
+    for (;;) {
       int parent = node->parent;
-      if (parent == 0 || !in_file(handle, parent) || steps > bound) return 0;
+      if (parent == 0 || !in_file(handle, parent) || guard.revisit(parent)) return 0;
       record = parent;
       node = &read_node(handle, row, record);
       int c = node->key.compare(s);

@@ -138,13 +138,24 @@ void build_order(int handle, IndexState& row);
 // The key padded with blanks to K (longer keys stay as they are).
 std::string pad_key(const std::string& key, int key_length);
 
+// The records one walk has entered, so that it stops at the first record it
+// meets again: no walk enters more records than the file holds. Starting a
+// walk costs nothing; one walk at a time.
+class WalkGuard {
+ public:
+  WalkGuard();
+  // True when the record was entered before in this walk (or cannot be a
+  // record number at all); otherwise marks it.
+  bool revisit(int record);
+};
+
 // Where a descent from the root ends.
 struct Descent {
   int record = 1;      // the last record visited
   bool right = false;  // the direction last taken from it
   bool found = false;  // (find) its key equals the key
   bool empty = false;  // its data is 0
-  bool cycle = false;  // the walk went on longer than the file has records
+  bool cycle = false;  // a link led back to a record already visited
 };
 // The descent of insert (equal keys go right) or of find (stops at an equal
 // key), through the key order when it is valid, else record by record.

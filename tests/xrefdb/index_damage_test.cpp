@@ -169,6 +169,13 @@ TEST_F(DamagedTree, RootWithoutDataButNodesAfterIt) {
   EXPECT_EQ(find("D").data, 0);  // record 1 still marks the index as empty
 }
 
+TEST_F(DamagedTree, EqualKeyOnTheLeftIsNotAProperTree) {
+  // Another writer put an equal key to the left: the walk meets the root first.
+  load(2, 3, node_bytes(4, "B", 2, 0, 0, 1) + node_bytes(4, "B", 0, 0, 1, 2) + zero_node(4));
+  EXPECT_FALSE(table[kHandle].order.valid);
+  EXPECT_EQ(find("B"), (Cursor{"B   ", 1, 1}));
+}
+
 TEST_F(DamagedTree, PartialLastRecordAndGarbage) {
   std::string nodes = node_bytes(4, "M", 2, 3, 0, 1) + node_bytes(4, "C", 0, 0, 1, 2) + "xyz";
   load(2, 3, nodes);

@@ -117,6 +117,8 @@ struct Scenario {
   int order;     // 0 random, 1 ascending, 2 descending, 3 ascending with a random tail
 };
 
+void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
+
 std::vector<std::string> make_keys(const Scenario& s, std::mt19937& rng) {
   std::vector<std::string> keys;
   std::uniform_int_distribution<int> len(0, s.k + 2), letter(0, s.alphabet - 1);

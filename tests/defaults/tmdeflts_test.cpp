@@ -378,6 +378,17 @@ TEST_F(Editor, EscInAnyListRestarts) {
   }
 }
 
+TEST_F(Editor, ADamagedRecordIsEditedSafely) {
+  for (std::size_t i = 0; i < record.bytes.size(); ++i) record.bytes[i] = static_cast<std::uint8_t>(i * 37 + 1);
+  ASSERT_TRUE(run(Keys{"Alt-D", "bc", "Enter", "Enter", "Alt-D", "lib", "Enter", "Enter", "Alt-D", "link",
+                       "Enter", "Enter"} +
+                  kDrive + kDirectory + kNoLibraries + Keys{"Y", "Enter"}));
+  EXPECT_EQ(record.trimmed(deffield::kLinker), "C:\\BIN\\LINK.EXE");
+  EXPECT_EQ(record.get(deffield::kWorkDrive), "C:");
+  EXPECT_EQ(record.get(deffield::kWorkDirectory), padded("\\", 64));
+  EXPECT_EQ(record.get(deffield::kCreateMap), "Y");
+}
+
 // ---- Inside the program ------------------------------------------------------------
 
 class DefaultsChoice : public ::testing::Test {

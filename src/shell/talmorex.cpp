@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "libbuild/libbuild.h"
 #include "shell/shell.h"
 #include "xrefview/xrefview.h"
 
@@ -198,7 +199,48 @@ void run_defaults_editor(ProgramState& state) {
 }
 
 // Choice 1: a library from picked routines.
-void choice_create_library(ProgramState&) {}
+void choice_create_library(ProgramState& state) {
+  TMTITLE("WORKING", 0);
+  // Without a routine there is nothing to pick and no list to hold one.
+  if (state.P < 1) {
+    alert_message({"The cross reference database holds no routines.",
+                   "Build it with the CREATE CROSS REFERENCE DATABASE", "option of the MAIN MENU.",
+                   "", "Press any key to return to the MAIN MENU."});
+    restart_program();
+  }
+  VIDTEXT("Checking for saved list of files", 12, 23, 143);
+  int files = 0;
+  GETFILES(state.names, files, "*.TLX");
+  std::string answer = "N";
+  if (files > 0) {  // more files than the list holds count as none
+    TMTITLE("SELECT SAVED FILE", 1);
+    do {
+      VIDTEXT("Would you like to use a saved file?", 3, 3, 7);
+      answer = TMTEXTIN("N", 1, 3, 39);
+    } while (answer != "Y" && answer != "N");
+  }
+  if (answer == "Y") {
+    load_saved_list(state.names, files, state.P, state.name_flags, state.lib_name, state.qlb_name,
+                    state.defaults, state.index_table, state.exit_keys);
+  } else {
+    TMBLDLST(state.names, state.index_table);
+  }
+  TMGTNAME(state.lib_name, state.qlb_name, state.lib_name);
+  if (state.lib_name.empty() && state.qlb_name.empty()) {
+    alert_message({"You did not request any work to be done.", "",
+                   "Press any key to return to the MAIN MENU."});
+    restart_program();
+  }
+  TMWTDEFT(state.defaults);
+  TMSLPBLC(state.names, state.P, state.name_flags);
+  if (state.P == 0) restart_program();
+  offer_save_list(state.names, state.P, state.lib_name, state.qlb_name, state.defaults);
+  TMTITLE("WORKING", 0);
+  VIDTEXT("Locating all external calls", 12, 26, 143);
+  TMEXTRNL(state.names, state.P, state.module_flags, state.N, state.index_table);
+  VIDTEXT("      Preparing files      ", 12, 26, 143);
+  build_step(state.lib_name, state.qlb_name, state.module_flags, state.N, state.defaults);
+}
 
 // Choice 2: the cross-reference display, given the key select box record, P,
 // N and the index state table.

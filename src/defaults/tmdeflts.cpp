@@ -84,6 +84,7 @@ void directory_list(DefaultsRecord& record) {
   SETCDRIV(static_cast<unsigned char>(drive[0]) - 65);
   VIDTEXT("DIRECTORY: ", 12, 3, kPromptAttr);
   VIDTEXT("Reading Directories", 12, 14, kNoticeAttr);
+  console().flush();  // seen while the drive is read
   TextList dirs = make_list(kDirectories);
   int count = 0;
   GETDIRS(dirs, count);

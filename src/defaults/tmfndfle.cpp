@@ -54,6 +54,7 @@ int search_drive(const std::string& name, TextList& found) {
   PUSHRECT(stack, 11, 30, 13, 48);
   VIDTEXT("Verifing file", 12, 33, 143);
   DRAWBOX(11, 31, 17, 3, 2, 7, 0, 0, 0, 0);
+  console().flush();  // the notice must be seen while the drive is read
   int count = 0;
   GLOBALFF(found, count, name);
   POPRECT(stack);

@@ -133,11 +133,9 @@ int write_node(int handle, IndexState& row, int record) {
   int k = row.key_length;
   auto& rec = scratch();
   rec.assign(static_cast<std::size_t>(k + keynode::kFixedLength), 0);
+  // The key as held, cut to K; zero bytes where it is shorter.
   std::copy_n(row.buffer.key.begin(), std::min<std::size_t>(row.buffer.key.size(), static_cast<std::size_t>(k)),
               rec.begin());
-  if (row.buffer.key.size() < static_cast<std::size_t>(k)) {
-    std::fill(rec.begin() + static_cast<long>(row.buffer.key.size()), rec.begin() + k, 0);
-  }
   std::uint8_t* p = rec.data() + k;
   put_int16(p + keynode::kLeft, row.buffer.left);
   put_int16(p + keynode::kRight, row.buffer.right);
@@ -174,7 +172,7 @@ void build_order(int handle, IndexState& row) {
     int right;
   };
   std::vector<Pending> stack;
-  const std::string* previous = nullptr;
+  bool has_previous = false;
   std::string previous_key;
   int current = 1;
   int expected_parent = 0;
@@ -193,13 +191,15 @@ void build_order(int handle, IndexState& row) {
     if (stack.empty()) break;
     Pending top = std::move(stack.back());
     stack.pop_back();
-    if (previous != nullptr) {
+    if (has_previous) {
+      // In key order; and the node just before one with a left subtree is
+      // the greatest of that subtree, which must be strictly less.
       int c = previous_key.compare(top.key);
       bool has_left = order.links[static_cast<std::size_t>(top.record)].left != 0;
       if (c > 0 || (has_left && c == 0)) return;
     }
     previous_key = top.key;
-    previous = &previous_key;
+    has_previous = true;
     order.keys.emplace_hint(order.keys.end(), std::move(top.key), top.record);
     expected_parent = top.record;
     current = top.right;

@@ -88,9 +88,9 @@ int create_report(Answers& a) {
     TMTITLE(kTitle, 1);
     prompt("Send output to (F)ile or (S)creen?", 5);
     VIDTEXT("F", 5, 38, 112);
-    a.file_name = ask_file_name();
     prompt("Display (A)ll or (I)ndividual?", 7);
     VIDTEXT(a.all ? "A" : "I", 7, 35, 112);
+    a.file_name = ask_file_name();
     TMTITLE(kTitle, 0);
     VIDTEXT("Printing to file", 3, 42, 143);
   }

@@ -1,0 +1,135 @@
+// The cross-reference display to a file: the report of All mode byte for
+// byte over a database made by the builder, Individual mode's one PUBLIC, the
+// questions and their re-asking, and a report file that cannot be created.
+#include "xrefview/xref_common.h"
+
+namespace tx {
+namespace {
+
+using test::BuiltDatabase;
+using test::builder_needed;
+using test::builder_path;
+using test::public_lines;
+using test::screen_contains;
+using test::text_at;
+
+using Report = BuiltDatabase;
+
+struct AnswerCase {
+  const char* name;
+  std::vector<std::string> keys;  // after "2", up to the report
+  const char* file;               // the host file written
+};
+
+class ReportAnswers : public BuiltDatabase, public ::testing::WithParamInterface<AnswerCase> {};
+
+// Every PUBLIC in key order, each followed by the separator block; pb twice
+// (its module declares it twice); alpha with the 18 modules that it needs,
+// the last module of the database among them; ps without its own module,
+// although its own byte is 1.
+TEST_P(ReportAnswers, AllModeWritesTheWholeReport) {
+  std::vector<std::string> keys = {"2"};
+  keys.insert(keys.end(), GetParam().keys.begin(), GetParam().keys.end());
+  keys.push_back("6");
+  EXPECT_EQ(run(keys), 0);
+  EXPECT_EQ(keys_read(), parse_key_script(keys).size());  // none left over
+  EXPECT_EQ(host.drive().read(GetParam().file), all_report());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReportAnswers,
+    ::testing::Values(
+        AnswerCase{"AsAsked", {"F", "Enter", "REPORT.TXT", "Enter", "A", "Enter"}, "REPORT.TXT"},
+        // The entry turns letters into capitals.
+        AnswerCase{"LowerCase", {"f", "Enter", "report.txt", "Enter", "a", "Enter"}, "REPORT.TXT"},
+        // Any other answer asks again: the destination (preset S again), a
+        // blank file name, the mode.
+        AnswerCase{"AskedAgain",
+                   {"X", "Enter", "F", "Enter", "Enter", "   ", "Enter", "OUT", "Enter", "Z", "Enter",
+                    "A", "Enter"},
+                   "OUT"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Report, QuestionsScreen) {
+  EXPECT_EQ(run({"2", "F", "Enter", "R.TXT", "Enter", "A", "Enter", "6"}), 0);
+  const ScreenCells& first = shot(1);
+  EXPECT_EQ(test::screen_row(first, 1).substr(29, 21), " DISPLAY X-REFERENCE ");
+  EXPECT_TRUE(screen_contains(first, "Press ESC to return to main menu"));
+  EXPECT_EQ(text_at(first, 5, 3), "Send output to (F)ile or (S)creen? S");
+  EXPECT_EQ(test::attr_at(first, 5, 3), 7);
+  EXPECT_EQ(test::attr_at(first, 5, 38), 0x70);
+  const ScreenCells& name = shot(3);
+  EXPECT_EQ(text_at(name, 6, 3), "Enter file name:");
+  EXPECT_EQ(test::attr_at(name, 6, 20), 0x70);
+  EXPECT_EQ(test::attr_at(name, 6, 31), 0x70);
+  EXPECT_EQ(test::attr_at(name, 6, 32), 7);
+  const ScreenCells& mode = shot(9);
+  EXPECT_EQ(text_at(mode, 6, 3), "Enter file name: R.TXT");
+  EXPECT_EQ(text_at(mode, 7, 3), "Display (A)ll or (I)ndividual?  I");
+  EXPECT_EQ(test::attr_at(mode, 7, 35), 0x70);
+}
+
+TEST_F(Report, IndividualModeWritesOnePublicWithoutSeparator) {
+  // The box: ? opens the search, "ps" is typed, Enter searches and Enter
+  // picks the first row; a key after "Press any key to continue".
+  EXPECT_EQ(run({"2", "F", "Enter", "ONE.TXT", "Enter", "I", "Enter", "?", "ps", "Enter", "Enter", "x",
+                 "6"}),
+            0);
+  EXPECT_EQ(host.drive().read("ONE.TXT"), public_lines("ps", builder_path(19), {builder_path(2)}));
+  const ScreenCells& done = shot(18);
+  EXPECT_EQ(text_at(done, 23, 3), "Press any key to continue");
+  EXPECT_EQ(test::attr_at(done, 23, 3), 0x8F);
+}
+
+TEST_F(Report, IndividualModeHasNoPages) {
+  EXPECT_EQ(run({"2", "F", "Enter", "ONE.TXT", "Enter", "I", "Enter", "Enter", "x", "6"}), 0);
+  EXPECT_EQ(host.drive().read("ONE.TXT"), public_lines("alpha", builder_path(1), builder_needed(1)));
+}
+
+TEST_F(Report, EscInTheBoxLeavesAnEmptyFile) {
+  EXPECT_EQ(run({"2", "F", "Enter", "E.TXT", "Enter", "I", "Enter", "Esc", "6"}), 0);
+  EXPECT_TRUE(host.drive().exists("E.TXT"));
+  EXPECT_EQ(host.drive().read("E.TXT"), "");
+}
+
+TEST_F(Report, AnExistingFileIsEmptiedFirst) {
+  host.drive().write("R.TXT", std::string(100000, 'x'));
+  EXPECT_EQ(run({"2", "F", "Enter", "R.TXT", "Enter", "A", "Enter", "6"}), 0);
+  EXPECT_EQ(host.drive().read("R.TXT"), all_report());
+}
+
+struct CreateCase {
+  const char* name;
+  const char* file;
+  const char* reason;
+};
+
+class ReportCreate : public BuiltDatabase, public ::testing::WithParamInterface<CreateCase> {};
+
+// A file that cannot be created is named with the reason; the name is asked
+// for again, and the report goes to the next name.
+TEST_P(ReportCreate, NamesTheFileAndAsksAgain) {
+  host.drive().mkdir("SUB");
+  EXPECT_EQ(run({"2", "F", "Enter", GetParam().file, "Enter", "A", "Enter", "x", "GOOD.TXT", "Enter",
+                 "6"}),
+            0);
+  const std::size_t message = 6 + std::string(GetParam().file).size();
+  const ScreenCells& box = shot(message);
+  EXPECT_TRUE(screen_contains(box, std::string("The report file ") + GetParam().file + " cannot be created:"));
+  EXPECT_TRUE(screen_contains(box, GetParam().reason));
+  EXPECT_EQ(bells(), 1);
+  // The question again, over the answers given.
+  const ScreenCells& again = shot(message + 1);
+  EXPECT_EQ(text_at(again, 5, 3), "Send output to (F)ile or (S)creen? F");
+  EXPECT_EQ(text_at(again, 6, 3), "Enter file name:");
+  EXPECT_EQ(text_at(again, 7, 3), "Display (A)ll or (I)ndividual?  A");
+  EXPECT_EQ(host.drive().read("GOOD.TXT"), all_report());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReportCreate,
+                         ::testing::Values(CreateCase{"NoSuchDirectory", "NODIR\\X.TXT", "Path not found"},
+                                           CreateCase{"ADirectory", "SUB", "Access denied"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tx

@@ -255,6 +255,18 @@ void choice_defaults(ProgramState& state) {
 }
 
 // Choice 4: a library for one object file.
-void choice_object_library(ProgramState&) {}
+void choice_object_library(ProgramState& state) {
+  TMTITLE("SELECT A OBJECT FILE", 0);
+  VIDTEXT("Use the arrows keys to hilight a file and press ENTER to select", 23, 9, 15);
+  std::string file;
+  SelectFile("*", "OBJ", 7, 0, 7, 0, 0, 7, file);
+  if (file.empty()) restart_program();
+  const std::string stem = file.substr(0, file.find('.'));
+  TMGTNAME(state.lib_name, state.qlb_name, stem);
+  TMWTDEFT(state.defaults);
+  const int count = collect_externals(file, state.names);
+  TMEXTRNL(state.names, count, state.module_flags, state.N, state.index_table);
+  build_step(state.lib_name, state.qlb_name, state.module_flags, state.N, state.defaults);
+}
 
 }  // namespace tx

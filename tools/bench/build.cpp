@@ -1,0 +1,126 @@
+// Database build speed: 500 object files of 60 PUBLIC names each, most with
+// 60 EXTERNAL names that are the PUBLIC names of the next module of its chain
+// (ten chains 50 modules deep), about 30000 names in all. The whole build
+// (TMLBMAKE through the scripted console: F10 tags every directory, Esc
+// starts) is timed beside reading the same files twice with cat (one cat
+// for all files, and one per file), and the peak memory of the process is
+// reported.
+//   bench_build [runs]
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/omf.h"
+#include "support/support.h"
+#include "ui/ui.h"
+#include "xrefdb/xrefdb.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace omf = tx::test::omf;
+
+constexpr int kModules = 500;
+constexpr int kChain = 50;
+constexpr int kNames = 60;
+constexpr int kPerDirectory = 250;  // a directory may hold 256 object files
+
+std::string public_name(int module, int j) { return "M" + std::to_string(module) + "P" + std::to_string(j); }
+
+std::string relative_path(int module) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "LIB%d/MOD%03d.OBJ", module / kPerDirectory, module);
+  return buf;
+}
+
+void write_drive(const tx::test::TempDir& drive, std::vector<std::string>& host_paths) {
+  for (int m = 0; m < kModules; ++m) {
+    omf::ModuleParts spec;
+    spec.name = "MOD" + std::to_string(m) + ".BAS";
+    spec.data_bytes = 2048;
+    for (int j = 0; j < kNames; ++j) spec.publics.push_back(public_name(m, j));
+    if (m % kChain != kChain - 1) {
+      for (int j = 0; j < kNames; ++j) spec.externals.push_back(public_name(m + 1, j));
+    }
+    drive.write(relative_path(m), omf::make_module(spec));
+    host_paths.push_back((drive.path() / relative_path(m)).string());
+  }
+}
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double time_cat_twice(const std::vector<std::string>& paths) {
+  std::string command = "cat";
+  for (const auto& p : paths) command += " '" + p + "'";
+  command += " > /dev/null";
+  const auto start = Clock::now();
+  for (int pass = 0; pass < 2; ++pass) {
+    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "cat failed\n");
+  }
+  return seconds_since(start);
+}
+
+// The same with one cat per file, as a script reading them one by one would.
+double time_cat_each_twice(const std::vector<std::string>& paths) {
+  std::string command = "for f in";
+  for (const auto& p : paths) command += " '" + p + "'";
+  command += "; do cat \"$f\"; done > /dev/null";
+  const auto start = Clock::now();
+  for (int pass = 0; pass < 2; ++pass) {
+    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "cat failed\n");
+  }
+  return seconds_since(start);
+}
+
+double time_build(int& n, int& p) {
+  tx::test::ScriptedHost host({"F10", "Esc"});
+  std::vector<std::string> paths;
+  write_drive(host.drive(), paths);
+  tx::reset_tag_direction();
+  tx::IndexTable table{};
+  const auto start = Clock::now();
+  tx::TMLBMAKE(table);
+  const double t = seconds_since(start);
+  tx::close_all_files();
+  tx::PointerRecord ptr;
+  tx::read_pointer_file(ptr);
+  n = ptr.module_count;
+  p = ptr.public_count;
+  return t;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  double best_build = 1e9;
+  double best_cat = 1e9;
+  double best_cat_each = 1e9;
+  int n = 0;
+  int p = 0;
+  for (int r = 0; r < runs; ++r) {
+    best_build = std::min(best_build, time_build(n, p));
+    // The same files on a drive of their own, read twice by cat.
+    tx::test::TempDir drive;
+    std::vector<std::string> paths;
+    write_drive(drive, paths);
+    best_cat = std::min(best_cat, time_cat_twice(paths));
+    best_cat_each = std::min(best_cat_each, time_cat_each_twice(paths));
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("modules %d, public names %d (best of %d runs)\n", n, p, runs);
+  std::printf("build:            %8.1f ms\n", best_build * 1000);
+  std::printf("cat twice:        %8.1f ms\n", best_cat * 1000);
+  std::printf("ratio:            %8.2f\n", best_build / best_cat);
+  std::printf("cat each, twice:  %8.1f ms (one cat per file)\n", best_cat_each * 1000);
+  std::printf("peak memory:      %8ld KiB\n", usage.ru_maxrss);
+  return n == kModules && p == kModules * kNames ? 0 : 1;
+}

@@ -1,7 +1,8 @@
 // A small database for the tests of choice 1, made the way a user makes one:
 // object files in C:\SRC, the database builder run on that directory.
 //
-// The twelve PUBLIC names in key order, with their modules (1 A ... 6 F):
+// The twelve PUBLIC names in key order, with their modules (the builder's
+// sort on the third character numbers them D 1, E 2, F 3, A 4, B 5, C 6):
 //    1 alpha A   2 beta A    3 delta B   4 epsilon C   5 eta D    6 gamma B
 //    7 iota E    8 kappa E   9 lambda F  10 mu F       11 theta D 12 zeta C
 // A calls delta (needs B), D calls iota (needs E); the others call nothing.

@@ -24,10 +24,10 @@ bool row_has(const std::vector<std::string>& rows, std::size_t row, const std::s
 }
 
 // The key-echo program's screen, whole: title on row 1, box lines and shades
-// on row 24, the status line on row 25 ending in "corner" at column 74.
+// on row 24, the status line on row 25 ending in "corner" in its last cell.
 bool full_screen(const std::vector<std::string>& rows) {
   return row_has(rows, 1, "KEY ECHO") && row_has(rows, 24, "\u2554\u2550\u2557 \u2591\u2592\u2593\u2588") &&
-         rows.size() >= 25 && rows[24].size() >= 79 && rows[24].compare(73, 6, "corner") == 0;
+         rows.size() >= 25 && rows[24].size() == 80 && rows[24].compare(74, 6, "corner") == 0;
 }
 
 class TerminalScreen : public ::testing::Test {
@@ -35,20 +35,23 @@ class TerminalScreen : public ::testing::Test {
   void SetUp() override {
     if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
   }
-  std::string keyecho(const std::string& term = "tmux-256color") {
-    return "env TERM=" + term + " " + shell_quote(tool_path("keyecho"));
+  std::string keyecho(const std::string& term = "tmux-256color", const std::string& locale = "C.UTF-8") {
+    return "env LC_ALL=" + locale + " TERM=" + term + " " + shell_quote(tool_path("keyecho"));
   }
 };
 
-TEST_F(TerminalScreen, ColoursInSixteenAndEightColourTerminals) {
+// The glyphs come out as UTF-8 even where the user's locale is not a UTF-8
+// one (the second case).
+TEST_F(TerminalScreen, GlyphsAndColoursInSixteenAndEightColourTerminals) {
   struct Case {
     const char* term;
+    const char* locale;
     bool bold_for_bright;
-  } cases[] = {{"tmux-256color", false}, {"screen", true}};
+  } cases[] = {{"tmux-256color", "C.UTF-8", false}, {"screen", "C", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.term);
     Tmux t;
-    ASSERT_TRUE(t.start(keyecho(c.term)));
+    ASSERT_TRUE(t.start(keyecho(c.term, c.locale)));
     ASSERT_TRUE(t.wait_for(full_screen)) << t.screen_text();
     const auto rows = t.screen_escaped();
     Style title;

@@ -45,7 +45,7 @@ void draw_frame() {
   tx::VIDTEXT(" KEY ECHO ", 1, 36, kTitleAttr);
   tx::VIDTEXT(std::string(80, ' '), 25, 1, kStatusAttr);
   tx::VIDTEXT("Q ends", 25, 2, kStatusAttr);
-  tx::VIDTEXT("corner", 25, 74, kStatusAttr);
+  tx::VIDTEXT("corner", 25, 75, kStatusAttr);  // to the last cell
   tx::VIDTEXT("\xC9\xCD\xBB \xB0\xB1\xB2\xDB", 24, 70, 0x0E);  // box lines and shades
 }
 

@@ -277,9 +277,10 @@ bool KeyDecoder::decode_one(std::vector<std::string>& out, bool final) {
     unsigned cp = c & (0x7F >> n);
     for (std::size_t i = 1; i < n; ++i) cp = (cp << 6) | (static_cast<unsigned char>(buffer_[i]) & 0x3F);
     take(n);
-    // xterm's eight-bit meta form: Alt and a letter with the high bit set.
-    // Other characters have no meaning for the program.
-    if (cp >= 0xE1 && cp <= 0xFA) {
+    // xterm's eight-bit meta form: Alt and a letter with the high bit set
+    // (Alt-Shift gives the capital). Other characters have no meaning for
+    // the program.
+    if ((cp >= 0xE1 && cp <= 0xFA) || (cp >= 0xC1 && cp <= 0xDA)) {
       auto it = table_.find(std::string(1, kEscByte) + static_cast<char>(cp - 0x80));
       if (it != table_.end()) out.push_back(it->second);
     }

@@ -199,7 +199,7 @@ class TerminalConsole : public Console {
  private:
   void read_capabilities();
   void set_up_colours();
-  void add_terminal_keys(const std::string& terminal);
+  void add_terminal_keys();
   void install_signals();
   void take_signals();
   void check_size();
@@ -259,7 +259,6 @@ bool TerminalConsole::start() {
   nonl();
   intrflush(stdscr, FALSE);
   keypad(stdscr, FALSE);
-  meta(stdscr, TRUE);
   termios modes{};
   if (tcgetattr(STDIN_FILENO, &modes) == 0) {
     modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
@@ -277,7 +276,7 @@ bool TerminalConsole::start() {
   std::memcpy(g_restore.sequence, back.data(), g_restore.length);
 
   decoder_ = KeyDecoder(terminal);
-  add_terminal_keys(terminal);
+  add_terminal_keys();
 
   if (g_wake[0] < 0 && pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) g_wake[0] = g_wake[1] = -1;
   install_signals();
@@ -346,7 +345,7 @@ void TerminalConsole::set_up_colours() {
   }
 }
 
-void TerminalConsole::add_terminal_keys(const std::string&) {
+void TerminalConsole::add_terminal_keys() {
   static const char* const kFunctionCaps[10] = {"kf1", "kf2", "kf3", "kf4", "kf5",
                                                 "kf6", "kf7", "kf8", "kf9", "kf10"};
   for (int i = 0; i < 10; ++i) {
@@ -368,7 +367,12 @@ void TerminalConsole::install_signals() {
     sa.sa_handler = handler;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0;
-    if (sigaction(sig, &sa, &old_actions_[sig]) == 0) caught_.push_back(sig);
+    if (sigaction(sig, &sa, &old_actions_[sig]) != 0) return;
+    caught_.push_back(sig);
+    // A signal the program was started to ignore (nohup, a background job)
+    // stays ignored.
+    const bool may_be_ignored = sig == SIGINT || sig == SIGQUIT || sig == SIGHUP || sig == SIGTERM;
+    if (may_be_ignored && old_actions_[sig].sa_handler == SIG_IGN) sigaction(sig, &old_actions_[sig], nullptr);
   };
   install(SIGINT, on_interrupt);
   for (int sig : kDeadlySignals) install(sig, on_deadly);

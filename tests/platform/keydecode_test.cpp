@@ -96,6 +96,7 @@ TEST(KeyDecoder, AltKeys) {
       {"Esc Esc F1 SS3", {"\x1b\x1bOP"}, false, {ext(104)}},
       {"eight-bit meta a", {"\xc3\xa1"}, false, {ext(30)}},
       {"eight-bit meta z", {"\xc3\xba"}, false, {ext(44)}},
+      {"eight-bit meta Shift-C", {"\xc3\x83"}, false, {ext(46)}},
   });
 }
 

@@ -26,7 +26,16 @@ void TMCRTBAT(const std::string& lib_name, const std::string& qlb_name,
   {
     const int number = FREEFILE();
     FileGuard guard(number);
-    open_output(number, prefix + kBatchFile);
+    if (const int err = open_output(number, prefix + kBatchFile); err != doserr::kOk) {
+      // Without the batch file nothing can be built: say so rather than run
+      // a file that is not there.
+      alert_message({prefix + kBatchFile,
+                     err == doserr::kPathNotFound ? "cannot be created: the directory does not exist"
+                                                  : "cannot be created: access is denied.",
+                     "", "Press any key to return to the MAIN MENU"});
+      CLS();
+      restart_program();
+    }
     for (const char* heading :
          {"ECHO OFF", "ECHO Doing the actual creation of the LIB or QLB or both",
           "ECHO Please wait this may take a while",

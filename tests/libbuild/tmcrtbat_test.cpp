@@ -141,6 +141,15 @@ TEST_F(BatchFile, MissingTools) {
   }
 }
 
+TEST_F(BatchFile, AWorkDirectoryThatDoesNotExistIsReported) {
+  defaults.directory = "\\NOSUCH\\";
+  EXPECT_EQ(write("C:\\LIB\\MY.LIB", ""), Outcome::Restarted);
+  ASSERT_EQ(host.con().snapshots.size(), 1u);
+  EXPECT_TRUE(test::screen_contains(host.con().snapshot(0), "C:\\NOSUCH\\ML.BAT"));
+  EXPECT_TRUE(test::screen_contains(host.con().snapshot(0), "cannot be created: the directory does not exist"));
+  EXPECT_FALSE(host.drive().exists("NOSUCH"));
+}
+
 TEST_F(BatchFile, ToolFieldsAreTrimmed) {
   defaults.librarian = "  C:\\BIN\\LIB.EXE";
   ASSERT_EQ(write("C:\\MY.LIB", ""), Outcome::Returned);

@@ -409,6 +409,20 @@ TEST_F(Builder, DuplicateFileNames) {
   }
 }
 
+// Deep directories make dialog lines wider than the screen: the dialog still
+// comes and goes and the answer counts.
+TEST_F(Builder, DuplicateOfDeepPaths) {
+  const std::string a = "AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF";
+  const std::string b = "GGGGGGGG/HHHHHHHH/IIIIIIII/JJJJJJJJ/KKKKKKKK/LLLLLLLL";
+  module(a + "/LONGNAME.OBJ", {"first"});
+  module(b + "/LONGNAME.OBJ", {"second"});
+  ASSERT_EQ(build({"F10", "Esc", "1", "Enter"}), End::Returned);
+  EXPECT_EQ(host.con().keys_read(), 4u);
+  std::string path = "\\" + b + "\\LONGNAME.OBJ";
+  std::replace(path.begin(), path.end(), '/', '\\');
+  EXPECT_EQ(file("TALMOREX.ODB"), odb(path, 'R', {0}));
+}
+
 // ---- Dropped files ------------------------------------------------------------------
 
 // A module over 60 PUBLIC or EXTERNAL names is dropped after its message: the

@@ -121,7 +121,7 @@ class Output {
     if (screen()) LOCATE(console().cursor.row + 1, kLineCol);
   }
 
-  int counter = 0;  // rows written on the current screen page (past the first)
+  int counter = 0;  // lines of the current screen page; a wrapped line counts its rows
 
  private:
   int file_;  // 0: the screen

@@ -81,12 +81,12 @@ Host::Host(HostConfig config, std::unique_ptr<Console> console)
   if (start.empty()) start = process_cwd();
   config_.start_dir = start;
 
-  std::string spec = config_.drives;
+  std::string mapping = config_.drives;
   std::size_t pos = 0;
-  while (pos < spec.size()) {
-    auto semi = spec.find(';', pos);
-    if (semi == std::string::npos) semi = spec.size();
-    std::string entry = spec.substr(pos, semi - pos);
+  while (pos < mapping.size()) {
+    auto semi = mapping.find(';', pos);
+    if (semi == std::string::npos) semi = mapping.size();
+    std::string entry = mapping.substr(pos, semi - pos);
     pos = semi + 1;
     auto eq = entry.find('=');
     if (eq != 1) continue;

@@ -61,7 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
         BisectCase{"empty database", {"stale"}, 0, "stale", 0, {}},
         BisectCase{"count beyond the list", {"alpha", "beta"}, 40, "beta", 2, {"beta"}},
         // Byte order: capitals before small letters.
-        BisectCase{"bytes", {"Zed", "alpha"}, 2, "Zed", 1, {"alpha", "Zed"}}),
+        BisectCase{"bytes", {"Zed", "alpha"}, 2, "Zed", 1, {"alpha", "Zed"}},
+        // Bytes above 127 sort after the letters, as unsigned bytes do.
+        BisectCase{"high bytes", {"alpha", "zeta", "\xe9t\xe9"}, 3, "\xe9t\xe9", 3,
+                   {"zeta", "\xe9t\xe9"}}),
     [](const auto& info) {
       std::string name = info.param.what;
       for (char& ch : name) {

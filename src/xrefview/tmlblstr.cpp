@@ -1,8 +1,11 @@
 // Choice 2, the cross-reference display: each PUBLIC name with the object
 // file that defines it and the object files that this one needs, one PUBLIC
 // per screen page with paging keys, or all of them in a report file.
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell/shell.h"
 #include "ui/ui.h"
@@ -132,8 +135,37 @@ std::string trimmed_path(const ModuleRecord& rec) {
   return TRIMFIXD(path);
 }
 
+// The EXTERNALS line of each module, read from the module file the first
+// time it is needed: one module is needed by many PUBLICs, and the file does
+// not change while it is shown.
+class NeededLines {
+ public:
+  NeededLines(int odb, int modules)
+      : odb_(odb), modules_(modules), lines_(static_cast<std::size_t>(std::max(modules, 0)) + 1),
+        read_(lines_.size(), false) {}
+
+  // Module j, 1..N.
+  const std::string& line(int j) {
+    const auto at = static_cast<std::size_t>(j);
+    if (!read_[at]) {
+      read_module(odb_, modules_, j, record_);
+      lines_[at] = "  " + trimmed_path(record_);
+      read_[at] = true;
+    }
+    return lines_[at];
+  }
+
+ private:
+  int odb_;
+  int modules_;
+  std::vector<std::string> lines_;  // entry 0 unused
+  std::vector<bool> read_;
+  ModuleRecord record_;
+};
+
 // Writes one PUBLIC: its module, then every other module that it needs.
-void show_public(Output& out, int odb, int modules, const std::string& name, int record) {
+void show_public(Output& out, int odb, int modules, NeededLines& lines, const std::string& name,
+                 int record) {
   if (out.screen()) LOCATE(2, kLineCol);
   out.line("PUBLIC: " + name);
   ModuleRecord rec;
@@ -141,12 +173,10 @@ void show_public(Output& out, int odb, int modules, const std::string& name, int
   out.line("Found in object file: " + trimmed_path(rec));
   out.skip_row();
   out.line("EXTERNALS:");
-  ModuleRecord needed;
+  // read_module leaves exactly N bytes in the vector.
+  const std::vector<std::uint8_t>& vector = rec.needed;
   for (int j = 1; j <= modules; ++j) {
-    if (rec.needs(j) && j != record) {
-      read_module(odb, modules, j, needed);
-      out.line("  " + trimmed_path(needed));
-    }
+    if (vector[static_cast<std::size_t>(j) - 1] == 1 && j != record) out.line(lines.line(j));
     if (out.screen() && out.counter > kScreenPage) {
       VIDTEXT("Press any key to continue", kPromptRow, 3, 143);
       PAUSE();
@@ -259,10 +289,11 @@ void TMLBLSTR(KeySelectParams& rec, int /*publics*/, int modules, IndexTable& ta
   const int odb = FREEFILE();
   open_module_file(odb, modules);
   FileGuard odb_guard(odb);
+  NeededLines needed(odb, modules);
 
   for (;;) {
     const std::string name = TRIMFIXD(c.key);
-    show_public(out, odb, modules, name, c.data);
+    show_public(out, odb, modules, needed, name, c.data);
     if (!answers.all) {
       VIDTEXT("Press any key to continue", kPromptRow, 3, 143);
       PAUSE();

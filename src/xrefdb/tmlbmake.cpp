@@ -285,9 +285,11 @@ void pass_one(Build& b) {
     }
     for (int j = 1; j <= b.public_count; ++j) {
       const std::string& name = b.publics[static_cast<std::size_t>(j)];
-      if (KEYFINST(b.handle, b.table, name, k) != keyins::kInserted) refuse(b, k, name);
+      const int status = KEYFINST(b.handle, b.table, name, k);
       ++b.p;
+      // Record k is written for the name before its status is looked at.
       b.named[static_cast<std::size_t>(k)] = true;
+      if (status != keyins::kInserted) refuse(b, k, name);
     }
     ++k;
   }

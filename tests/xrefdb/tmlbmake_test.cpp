@@ -595,6 +595,18 @@ TEST_F(Builder, IndexRefusingANameEndsTheProgram) {
   EXPECT_EQ(file("TALMOREX.PTR"), ptr(5, 7));
 }
 
+// Record k is written for every name before the index's answer is looked at,
+// so a module whose first name is refused still has its record.
+TEST_F(Builder, IndexRefusingTheFirstNameOfAModule) {
+  module("MA.OBJ", {"good"});
+  module("MB.OBJ", {""});
+  module("MC.OBJ", {"c"});
+  ASSERT_EQ(build({"F10", "Esc"}), End::Ended);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(file("TALMOREX.ODB"), odb("\\MA.OBJ", 'R', {2, 0, 0}) + odb("\\MB.OBJ", 'R', {0, 2, 0}));
+  EXPECT_EQ(file("TALMOREX.idx"), index_nodes({{"good", 1}}));
+}
+
 // ---- Through the program ----------------------------------------------------------------
 
 TEST(BuilderInTheProgram, StartUpBuildsWhenTheIndexIsMissing) {

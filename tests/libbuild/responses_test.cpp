@@ -225,6 +225,9 @@ TEST_F(ResponseFiles, LinkLibrariesCheckedInOrder) {
     EXPECT_TRUE(test::screen_contains(shot, " " + c.reported + " "));
     EXPECT_TRUE(test::screen_contains(shot, "Not found.  You need to update your defaults!"));
     EXPECT_TRUE(test::screen_contains(shot, "Press any key to return to the MAIN MENU "));
+    EXPECT_EQ(test::message_lines(shot, c.reported),
+              (Lines{c.reported, "Not found.  You need to update your defaults!", "",
+                     "Press any key to return to the MAIN MENU"}));
     // Left behind empty, as the tools will find it.
     EXPECT_TRUE(host.drive().exists("WORK/QUICKLIB.MQL"));
     EXPECT_EQ(host.drive().read("WORK/QUICKLIB.MQL"), "");

@@ -137,6 +137,9 @@ TEST_F(BatchFile, MissingTools) {
     const ScreenCells& shot = host.con().snapshot(0);
     EXPECT_TRUE(test::screen_contains(shot, " " + c.reported + " ")) << c.what;
     EXPECT_TRUE(test::screen_contains(shot, "Not found.  You need to update your defaults!")) << c.what;
+    EXPECT_EQ(test::message_lines(shot, c.reported),
+              (Lines{c.reported, "Not found.  You need to update your defaults!"}))
+        << c.what;
     EXPECT_FALSE(test::screen_contains(host.con().cells, "Not found.")) << c.what;  // cleared
   }
 }

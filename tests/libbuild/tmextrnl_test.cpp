@@ -95,6 +95,12 @@ TEST_F(Resolution, UnknownNameStopsAtThatName) {
                            " Press any key to return to the MAIN MENU ", " nosuch_routine "}) {
     EXPECT_TRUE(screen_contains(shot, line)) << line;
   }
+  EXPECT_EQ(test::message_lines(shot, "nosuch_routine"),
+            (std::vector<std::string>{"There are calls made to external routines not found",
+                                      "in the files created by the current cross reference",
+                                      "A new cross reference must be built, select the",
+                                      "CREATE CROSS REFERENCE DATABASE option from the", "MAIN MENU", "",
+                                      "Press any key to return to the MAIN MENU", "nosuch_routine"}));
   // The name is the last of eight lines, below the empty seventh.
   int name_row = 0;
   for (int r = 1; r <= 25; ++r) {
@@ -174,6 +180,11 @@ TEST_F(Externals, TooManyExternalsAgainstTheListSize) {
   EXPECT_TRUE(screen_contains(shot, " exceeded the maximum of 2 "));
   EXPECT_TRUE(screen_contains(shot, " A library can not be created for C:\\APP.OBJ "));
   EXPECT_TRUE(screen_contains(shot, " Press any key to continue "));
+  EXPECT_EQ(test::message_lines(shot, "Press any key to continue"),
+            (std::vector<std::string>{"The amount of externals found in C:\\APP.OBJ",
+                                      "exceeded the maximum of 2",
+                                      "A library can not be created for C:\\APP.OBJ", "",
+                                      "Press any key to continue"}));
   EXPECT_EQ(host.con().bells, 1);
 }
 
@@ -184,6 +195,11 @@ TEST_F(Externals, SixtyPublicsPassSixtyOneAreRefused) {
   const ScreenCells& shot = host.con().snapshot(0);
   EXPECT_TRUE(screen_contains(shot, " The amount of publics found in C:\\APP.OBJ "));
   EXPECT_TRUE(screen_contains(shot, " exceeded the maximum of 60 "));
+  EXPECT_EQ(test::message_lines(shot, "Press any key to continue"),
+            (std::vector<std::string>{"The amount of publics found in C:\\APP.OBJ",
+                                      "exceeded the maximum of 60",
+                                      "A library can not be created for C:\\APP.OBJ", "",
+                                      "Press any key to continue"}));
 }
 
 TEST_F(Externals, NoExternalCalls) {
@@ -195,6 +211,10 @@ TEST_F(Externals, NoExternalCalls) {
                            "Press any key to return to the MAIN MENU."}) {
     EXPECT_TRUE(screen_contains(shot, line)) << line;
   }
+  EXPECT_EQ(test::message_lines(shot, "This object module makes no external calls."),
+            (std::vector<std::string>{"This object module makes no external calls.",
+                                      "It is not possible or necessary to create a library.", "",
+                                      "Press any key to return to the MAIN MENU."}));
   EXPECT_EQ(host.con().bells, 1);
 }
 

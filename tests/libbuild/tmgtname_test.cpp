@@ -124,6 +124,9 @@ TEST_F(Names, RefusedNamesAreAskedAgain) {
     }
     EXPECT_TRUE(screen_contains(box, " " + c.second_line + " ")) << c.typed;
     EXPECT_TRUE(screen_contains(box, " Press any key to try again ")) << c.typed;
+    EXPECT_EQ(test::message_lines(box, c.second_line),
+              (std::vector<std::string>{c.first_line, c.second_line, "", "Press any key to try again"}))
+        << c.typed;
     EXPECT_EQ(field_at(shot(message + 1), 5), "C:\\SRC\\APP") << c.typed;
     EXPECT_EQ(lib, "C:\\SRC\\APP.LIB") << c.typed;
   }
@@ -202,6 +205,10 @@ TEST(NameStatus, Answers) {
     const ScreenCells& box = host.con().snapshot(0);
     EXPECT_EQ(screen_contains(box, " C:\\MY.LIB "), c.status != 2) << c.status;
     EXPECT_TRUE(screen_contains(box, " " + c.second + " ")) << c.status;
+    EXPECT_EQ(test::message_lines(box, c.second),
+              (std::vector<std::string>{c.status == 2 ? "" : "C:\\MY.LIB", c.second, "",
+                                        "Press any key to try again"}))
+        << c.status;
   }
 }
 
@@ -217,6 +224,10 @@ TEST(NameStatus, TooFewFilesEndsTheProgram) {
                            "CONFIG.SYS file", "Press any key to end"}) {
     EXPECT_TRUE(screen_contains(box, line)) << line;
   }
+  EXPECT_EQ(test::message_lines(box, "Press any key to end"),
+            (std::vector<std::string>{"Insufficient files in config.sys",
+                                      "You must increase FILES= in your", "CONFIG.SYS file",
+                                      "Press any key to end"}));
 }
 
 TEST(NameStatus, UnknownCodeEndsWithALineAtTheTop) {

@@ -199,6 +199,8 @@ TEST_F(ChoiceFour, MissingLinker) {
   const ScreenCells& box = shot(host.con().keys_read() - 2);
   EXPECT_TRUE(screen_contains(box, " C:\\BIN\\NOLINK.EXE "));
   EXPECT_TRUE(screen_contains(box, " Not found.  You need to update your defaults! "));
+  EXPECT_EQ(test::message_lines(box, "C:\\BIN\\NOLINK.EXE"),
+            (std::vector<std::string>{"C:\\BIN\\NOLINK.EXE", "Not found.  You need to update your defaults!"}));
   // Left on disk, not run; no response file.
   EXPECT_TRUE(exists("WORK/ML.BAT"));
   EXPECT_FALSE(exists("WORK/LIBRARY.MAK"));

@@ -7,6 +7,9 @@ set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 . "$top/tools/deps.sh"
 need_packages nasm
+# Each source is assembled in its own directory under its bare name, so the
+# module name recorded in the object is NAME.ASM wherever the tree lies and
+# the objects come out the same on every machine.
 find "$top/demo" -name '*.ASM' | sort | while read -r src; do
-  nasm -f obj "$src" -o "${src%.ASM}.OBJ"
+  (cd "$(dirname "$src")" && nasm -f obj "$(basename "$src")" -o "$(basename "${src%.ASM}").OBJ")
 done

@@ -335,12 +335,15 @@ void run_line(const std::string& raw, bool& echo, int depth) {
     return;
   }
   if (is_dos_executable(program)) {
-    close_out();
     std::string dosbox = find_host_program("dosbox");
     if (dosbox.empty()) {
-      output(-1, "Cannot run DOS program " + program + "\r\n");
+      // Into the line's output, so that the tool's error file tells why
+      // nothing was built.
+      output(out_fd, "Cannot run DOS program " + program + "\r\n");
+      close_out();
       return;
     }
+    close_out();
     run_in_dosbox(dosbox, text);
     return;
   }

@@ -54,7 +54,7 @@ TEST(BatchInterpreter, DosProgramWithoutDosbox) {
   h.drive().write("BIN/LINK.EXE", std::string("MZ\x90\0", 4));
   h.drive().write("ML.BAT", "ECHO OFF\r\nC:\\BIN\\LINK.EXE < QUICKLIB.MQL > LIBLINK.ERS\r\nECHO after\r\n");
   run_batch_file("ML.BAT");
-  EXPECT_NE(h.con().child_text.find("Cannot run DOS program C:\\BIN\\LINK.EXE"), std::string::npos);
+  EXPECT_EQ(h.drive().read("LIBLINK.ERS"), "Cannot run DOS program C:\\BIN\\LINK.EXE\r\n");
   EXPECT_NE(h.con().child_text.find("after"), std::string::npos);  // the run goes on
 }
 

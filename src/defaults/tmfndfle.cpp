@@ -12,6 +12,7 @@ constexpr int kPathEntries = 20;
 constexpr int kMatches = 20;
 constexpr int kStackElements = 339;
 constexpr int kWidestList = 78;  // a list box wider than this would leave the screen
+constexpr int kWidestLine = 77;  // the line's frame, one column either side, ends at column 80
 
 std::string drive_prefix() { return std::string(1, static_cast<char>('A' + GETCDRIV())) + ":"; }
 
@@ -77,7 +78,7 @@ std::string choose_file(const std::string& name, TextList& found, int count) {
   RectStack stack(kStackElements, 0);
   PUSHRECT(stack, 7, 1, 10, 80);
   std::string line = "More than one " + name + " file found";
-  if (line.size() > kWidestList) line.resize(kWidestList);
+  if (line.size() > kWidestLine) line.resize(kWidestLine);
   const int length = static_cast<int>(line.size());
   const int col = ROUNDEVEN((80 - length) / 2.0);
   VIDTEXT(line, 8, col, 7);

@@ -168,6 +168,22 @@ TEST_F(Finder, SeveralFilesOpenAChoiceListThatOnlyEnterEnds) {
   EXPECT_EQ(con().bells, 0);
 }
 
+TEST_F(Finder, ALongNameKeepsTheChoiceFrameOnTheScreen) {
+  // A relative name found below two directories: the line "More than one
+  // ... file found" is 78 long, more than its frame leaves room for.
+  const std::string name = "ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCD.EXE";
+  for (const char* dir : {"X", "Y"}) file(std::string(dir) + "/ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCD.EXE");
+  start();
+  con().cells[5 * 80 + 79] = Cell{'#', 0x1E};  // row 6, column 80: outside the saved rows
+  EXPECT_EQ(find(name, {"Enter"}), "C:\\X\\ABCD.EXE");
+  const auto& shot = con().snapshot(0);
+  EXPECT_EQ(static_cast<unsigned char>(char_at(shot, 6, 80)), '#');
+  EXPECT_EQ(static_cast<unsigned char>(char_at(shot, 7, 1)), 0xC9);   // the frame's corner
+  EXPECT_EQ(static_cast<unsigned char>(char_at(shot, 8, 1)), 0xBA);
+  EXPECT_EQ(screen_row(shot, 8).substr(1, 14), "More than one ");
+  EXPECT_EQ(con().cells, before);
+}
+
 TEST_F(Finder, MoreThanTwentyMatchesSaySoAndListTheFirstTwenty) {
   for (int i = 1; i <= 21; ++i) {
     char dir[8];

@@ -156,6 +156,58 @@ TEST_F(Program, DosVersionCheck) {
   }
 }
 
+// Each start-up message box line by line: the order, the empty lines, the
+// box where MESSAGE puts it (style 1, black on grey).
+TEST(StartUpMessages, EveryLineInItsRow) {
+  struct Case {
+    const char* name;
+    int version;
+    bool index, defaults;
+    int top, left, width;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"old DOS", 211, true, true, 8, 16, 49,
+       {"Sorry but this program will not work reliably",
+        "with any versions of DOS earlier than 3.0", "", "Press any key to return to DOS 2.11"}},
+      {"no index", 500, false, true, 6, 13, 54,
+       {"The cross reference database file was not found",
+        "in your directory. You will be taken immediately", "to complete this task.", "",
+        "You may change these at anytime by choosing the",
+        "CROSS REFERENCE DATABASE option from the MAIN MENU", "",
+        "Press any key to continue to the default screen"}},
+      {"no defaults", 500, true, false, 6, 14, 52,
+       {"The default file was not found in your directory",
+        "You will be taken immediately to complete this", "information.", "",
+        "You may change these at anytime by choosing the",
+        "UPDATE DEFAULTS option from the MAIN MENU", "",
+        "Press any key to continue to the default screen"}},
+  };
+  for (const auto& c : cases) {
+    ScriptedHost h;
+    h.dos_version = c.version;
+    h.reset();
+    if (c.index) h.drive().write("TALMOREX.IDX", "x");
+    if (c.defaults) h.drive().write("TALMOREX.DEF", std::string(675, ' '));
+    EXPECT_EQ(run_program(h, {}), std::nullopt) << c.name;
+    ASSERT_EQ(h.con().snapshots.size(), 1u) << c.name;
+    const auto& shot = h.con().snapshot(0);
+    const int height = static_cast<int>(c.lines.size()) + 4;
+    EXPECT_EQ(static_cast<std::uint8_t>(char_at(shot, c.top, c.left)), 0xDA) << c.name;
+    EXPECT_EQ(static_cast<std::uint8_t>(char_at(shot, c.top + height - 1, c.left + c.width - 1)), 0xD9)
+        << c.name;
+    for (int r = c.top + 1; r < c.top + height - 1; ++r) {
+      std::string inside = screen_row(shot, r).substr(static_cast<std::size_t>(c.left), static_cast<std::size_t>(c.width - 2));
+      const auto first = inside.find_first_not_of(' ');
+      inside = first == std::string::npos ? "" : inside.substr(first, inside.find_last_not_of(' ') - first + 1);
+      const int line = r - c.top - 1;  // 1-based line number
+      const std::string want = line >= 1 && line <= static_cast<int>(c.lines.size())
+                                   ? c.lines[static_cast<std::size_t>(line - 1)] : "";
+      EXPECT_EQ(inside, want) << c.name << " row " << r;
+      EXPECT_EQ(attr_at(shot, r, c.left + 1), 0x70) << c.name << " row " << r;
+    }
+  }
+}
+
 // ---- The main menu ---------------------------------------------------------------
 
 TEST_F(Program, MenuIgnoresEveryOtherKey) {

@@ -32,8 +32,17 @@ void MESSAGE(TextList& lines, int count, int style, int frame_fg, int frame_bg, 
 }
 
 void alert_message(const std::vector<std::string>& lines) {
+  // MESSAGE shows no box at all for a line wider than 76 characters, and
+  // boxes for 75 or 76 start at column 0, off the screen; a message naming a
+  // long path would then vanish or break. Such a line shows its end.
+  constexpr std::size_t kWidest = 74;
   TextList list(lines.size() + 1);
-  std::copy(lines.begin(), lines.end(), list.begin() + 1);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string line = lines[i];
+    TRIMSTRG(line);
+    if (line.size() > kWidest) line = "..." + line.substr(line.size() - (kWidest - 3));
+    list[i + 1] = line;
+  }
   SWEEPSND(1);
   MESSAGE(list, static_cast<int>(lines.size()), 1, 7, 0, 0, 7);
 }

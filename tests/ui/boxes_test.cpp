@@ -95,6 +95,21 @@ TEST(Message, TooWideShowsNothingAndDoesNotWait) {
   EXPECT_TRUE(h.con().snapshots.empty());
 }
 
+TEST(Message, TheProgramsAlertShowsTheEndOfALineTooWideForTheBox) {
+  ScriptedHost h({"x"});
+  std::string path = "\\" + std::string(70, 'D') + "\\APP.OBJ";
+  alert_message({"The amount of externals found in " + path, "", "Press any key to continue"});
+  ASSERT_EQ(h.con().snapshots.size(), 1u);  // the box is shown and waits
+  EXPECT_EQ(h.con().bells, 1);
+  const auto& shot = h.con().snapshot(0);
+  const std::string full = "The amount of externals found in " + path;
+  const std::string shown = "..." + full.substr(full.size() - 71);
+  // 74 characters: the box is 78 wide from column 1, the line from column 3.
+  EXPECT_EQ(static_cast<std::uint8_t>(char_at(shot, 8, 1)), 0xDA);
+  EXPECT_EQ(screen_row(shot, 10).substr(2, 74), shown);
+  EXPECT_TRUE(test::screen_contains(shot, "Press any key to continue"));
+}
+
 TEST(RectStack, LastInFirstOut) {
   ScriptedHost h;
   auto& cells = h.con().cells;

@@ -1,5 +1,7 @@
 // Inserts one key into a keyed index: a new leaf where the descent from the
 // root ends (equal keys go right, so they come out in insertion order).
+#include <algorithm>
+
 #include "xrefdb/xrefdb.h"
 
 namespace tx {
@@ -63,12 +65,17 @@ int KEYFINST(int handle, IndexTable& table, const std::string& key, int data) {
   }
   row->key_count += 1;
 
-  // Keep the key order in step (a failed write has already dropped it).
+  // Keep the key order in step (a failed write has already dropped it). A
+  // record from the free list joins it like a new one when it was no node of
+  // a tree that already had nodes; otherwise the tree is no longer a checked
+  // one.
   IndexOrder& order = row->order;
-  if (ordered && order.valid && !from_free_list) {
-    if (order.links.size() <= static_cast<std::size_t>(row->next_record)) {
-      order.links.resize(static_cast<std::size_t>(row->next_record) + 1);
-    }
+  bool was_node = static_cast<std::size_t>(target) < order.links.size() &&
+                  order.links[static_cast<std::size_t>(target)].in_tree;
+  bool joins = !from_free_list || (!fresh && !order.keys.empty() && !was_node);
+  if (ordered && order.valid && joins) {
+    std::size_t last = static_cast<std::size_t>(std::max(row->next_record, target));
+    if (order.links.size() <= last) order.links.resize(last + 1);
     order.links[static_cast<std::size_t>(target)] = {true, 0, 0, data};
     if (linked) {
       auto& p = order.links[static_cast<std::size_t>(parent)];

@@ -150,7 +150,7 @@ int write_node(int handle, IndexState& row, int record) {
 void build_order(int handle, IndexState& row) {
   IndexOrder& order = row.order;
   order = IndexOrder{};
-  if (!row.usable || row.free_head != 0 || row.next_record < 1) return;
+  if (!row.usable || row.next_record < 1) return;
   int k = row.key_length;
   long count = record_count(handle);
   IndexNode node;

@@ -132,8 +132,8 @@ const IndexNode& read_node(int handle, IndexState& row, int record);
 // which must only ever describe what the file holds.
 int write_node(int handle, IndexState& row, int record);
 // Builds the key order from the node file when the tree is a proper search
-// tree with consistent parent links, every node below next record, and no
-// free list; otherwise leaves it invalid.
+// tree with consistent parent links and every node below next record (a free
+// list beside it does not matter); otherwise leaves it invalid.
 void build_order(int handle, IndexState& row);
 // The key padded with blanks to K (longer keys stay as they are).
 std::string pad_key(const std::string& key, int key_length);

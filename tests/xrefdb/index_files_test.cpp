@@ -1,5 +1,7 @@
 // The keyed index files byte by byte: create, open, insert, close, and the
 // cursor results of find, first, last, next and previous.
+#include <algorithm>
+
 #include "index_common.h"
 
 namespace tx::test {
@@ -235,6 +237,27 @@ TEST_F(IndexFiles, InsertTakesTheFreeListFirst) {
   EXPECT_EQ(walk(true).size(), 4u);
   close();
   EXPECT_EQ(hdr(), header_bytes("IX", 4, 4, 5, 0));
+}
+
+TEST_F(IndexFiles, EqualKeyFromTheFreeListTakesALowerRecordAndStillWalksInOrder) {
+  // X at 1, X at 3 right of it, record 2 free: the third X lands in record 2.
+  create(4);
+  host.drive().write("IX.hdr", header_bytes("IX", 4, 2, 4, 2));
+  host.drive().write("IX.idx", node_bytes(4, "X", 0, 3, 0, 1) + node_bytes(4, "old", 7, 7, 7, 0, 0) +
+                                   node_bytes(4, "X", 0, 0, 1, 2) + zero_node(4));
+  open();
+  EXPECT_EQ(insert("X", 3), 1);
+  EXPECT_EQ(idx(), node_bytes(4, "X", 0, 3, 0, 1) + node_bytes(4, "X", 0, 0, 3, 3) +
+                       node_bytes(4, "X", 0, 2, 1, 2) + zero_node(4));
+  std::vector<Cursor> order{{"X   ", 1, 1}, {"X   ", 2, 3}, {"X   ", 3, 2}};
+  EXPECT_EQ(walk(true), order);
+  std::reverse(order.begin(), order.end());
+  EXPECT_EQ(walk(false), order);
+  EXPECT_EQ(find("X"), (Cursor{"X   ", 1, 1}));
+  // The same when the tree is read again from the files.
+  close();
+  open();
+  EXPECT_EQ(walk(false), order);
 }
 
 TEST_F(IndexFiles, EqualKeysComeOutInInsertionOrder) {

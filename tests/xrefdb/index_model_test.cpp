@@ -1,7 +1,8 @@
 // The index against a plain record-by-record version of the same steps: the
 // node file must hold the same bytes and every find and walk must give the
 // same cursors, for any insertion order, with equal keys and overlong keys,
-// across reopening, and when the tree is read record by record.
+// across reopening, with a free list, and when the tree is read record by
+// record.
 #include <algorithm>
 #include <functional>
 #include <random>
@@ -18,7 +19,9 @@ class Reference {
 
   void open() { put(next_, Rec{std::string(static_cast<std::size_t>(k_), '\0')}); }
 
-  void insert(const std::string& raw, int data) {
+  // `take_free`: false while a test lays out a free list, which this
+  // program's own inserts would use up at once.
+  void insert(const std::string& raw, int data, bool take_free = true) {
     std::string key = pad(raw);
     int rec = 1;
     bool right = false;
@@ -30,13 +33,29 @@ class Reference {
       if (link == 0) break;
       rec = link;
     }
-    int target = next_;
+    bool from_free = take_free && free_ != 0;
+    int target = from_free ? free_ : next_;
+    int free_link = get(target).free_link;
     put(target, Rec{key.substr(0, static_cast<std::size_t>(k_)), 0, 0, next_ == 1 ? 0 : rec, data});
     if (!(next_ == 1 && target == 1)) {
       Rec p = get(rec);
       (right ? p.right : p.left) = target;
       put(rec, p);
     }
+    if (from_free) {
+      free_ = free_link;
+      return;
+    }
+    if (take_free) free_ = 0;
+    ++next_;
+    put(next_, Rec{std::string(static_cast<std::size_t>(k_), '\0')});
+  }
+
+  // Record next record becomes a free one, as if its key had been removed by
+  // another writer: stale bytes, data 0, pushed on the free list.
+  void hole() {
+    put(next_, Rec{std::string(static_cast<std::size_t>(k_), '~'), 7, 7, 7, 0, free_});
+    free_ = next_;
     ++next_;
     put(next_, Rec{std::string(static_cast<std::size_t>(k_), '\0')});
   }
@@ -70,6 +89,7 @@ class Reference {
 
   const std::string& bytes() const { return file_; }
   int next_record() const { return next_; }
+  int free_head() const { return free_; }
   // Overwrites one 16-bit field, as a damaged file would have it.
   void poke(int rec, int offset, int value) {
     file_.replace(static_cast<std::size_t>((rec - 1) * (k_ + 10) + k_ + offset), 2, le16(value));
@@ -107,6 +127,7 @@ class Reference {
   int k_;
   std::string file_;
   int next_ = 1;
+  int free_ = 0;
 };
 
 struct Scenario {
@@ -210,6 +231,45 @@ TEST_P(IndexModel, ATreeReadRecordByRecordGivesTheSameResults) {
     ref.insert(keys[i], static_cast<int>(i) + 1);
   }
   compare(ref, rng, keys);
+}
+
+TEST_P(IndexModel, AFreeListLeftByAnotherWriterGivesTheSameResults) {
+  const Scenario& s = GetParam();
+  std::mt19937 rng(77 + s.count);
+  auto keys = make_keys(s, rng);
+  Reference ref(s.k);
+  ref.open();
+  // A third of the keys with a free record after every third one, so that
+  // later keys, equal ones too, land in records below those of earlier keys.
+  std::size_t third = keys.size() / 3;
+  for (std::size_t i = 0; i < third; ++i) {
+    ref.insert(keys[i], static_cast<int>(i) + 1, false);
+    if (i % 3 == 2) ref.hole();
+  }
+  ASSERT_NE(ref.free_head(), 0);
+  create(s.k);
+  host.drive().write("IX.hdr", header_bytes("IX", s.k, static_cast<int>(third), ref.next_record(), ref.free_head()));
+  host.drive().write("IX.idx", ref.bytes());
+  open();
+  ref.open();
+  std::size_t reopen = third + third / 6;  // while the free list still has records
+  for (std::size_t i = third; i < keys.size(); ++i) {
+    ASSERT_EQ(insert(keys[i], static_cast<int>(i) + 1), 1);
+    ref.insert(keys[i], static_cast<int>(i) + 1);
+    ASSERT_EQ(table[kHandle].free_head, ref.free_head());
+    if (i == reopen) {
+      ASSERT_NE(ref.free_head(), 0);
+      compare(ref, rng, keys);
+      close();
+      open();
+      ref.open();
+    }
+  }
+  ASSERT_EQ(ref.free_head(), 0);
+  ASSERT_TRUE(table[kHandle].order.valid);
+  compare(ref, rng, keys);
+  close();
+  EXPECT_EQ(hdr(), header_bytes("IX", s.k, static_cast<int>(keys.size()), ref.next_record(), 0));
 }
 
 const Scenario kScenarios[] = {

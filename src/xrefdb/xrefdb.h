@@ -1,7 +1,10 @@
 // The cross-reference database: the keyed index of PUBLIC names (a pair of
 // random files holding an unbalanced binary search tree with parent links),
-// the object-module file TALMOREX.ODB and the pointer file TALMOREX.PTR.
-// Nothing in this folder prints; results come back through out-parameters.
+// the object-module file TALMOREX.ODB and the pointer file TALMOREX.PTR, the
+// database builder and the key select box. The index and file modules never
+// touch the screen: results come back through out-parameters. The builder
+// and the key select box are screens of their own (and may end the program
+// with a one-line message).
 #pragma once
 
 #include <array>

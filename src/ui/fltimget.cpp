@@ -1,23 +1,9 @@
 // FLTIMGET: a file's last-write time as HH:MM:SS (even seconds), or an
 // empty text.
-#include <cstdio>
-
 #include "ui/ui.h"
 
 namespace tx {
 
-std::string FLTIMGET(const std::string& name) {
-  int handle = 0;
-  if (DOSOPEN(name, 0, 0, handle) != doserr::kOk) return {};
-  std::string result;
-  int month = 0, day = 0, year = 0, hour = 0, minute = 0, second = 0;
-  if (FILESTMP(handle, month, day, year, hour, minute, second) == doserr::kOk) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", hour % 100, minute % 100, second % 100);
-    result = text;
-  }
-  if (DOSCLOSE(handle) != doserr::kOk) fatal_line("VARNIX/2 Internal Error:FileClose%");
-  return result;
-}
+std::string FLTIMGET(const std::string& name) { return file_stamp_text(name, StampPart::Time); }
 
 }  // namespace tx

@@ -93,6 +93,12 @@ void GETDIRS(TextList& list, int& count);
 void GLOBALFF(TextList& list, int& count, const std::string& pattern);
 std::string FLDATGET(const std::string& name);
 std::string FLTIMGET(const std::string& name);
+// The two of them: the file's last-write date (month, day, year joined by
+// "-") or time (hour, minute, second joined by ":"), two digits each; empty
+// when the file cannot be opened or its stamp read. A failing close ends
+// the program.
+enum class StampPart { Date, Time };
+std::string file_stamp_text(const std::string& name, StampPart part);
 
 // ---- Text entry field and dialog -------------------------------------------
 

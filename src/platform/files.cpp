@@ -158,6 +158,28 @@ int put_record(int number, long n, const std::vector<std::uint8_t>& buffer) {
   return doserr::kOk;
 }
 
+int put_records(int number, long first, const std::vector<std::uint8_t>& bytes) {
+  OpenFile* f = find(number, OpenFile::Kind::Random);
+  if (f == nullptr) return doserr::kInvalidHandle;
+  if (first < 1) return doserr::kAccessDenied;
+  std::size_t len = static_cast<std::size_t>(f->record_length);
+  std::vector<std::uint8_t> recs(bytes);
+  recs.resize((recs.size() + len - 1) / len * len, 0);
+  std::size_t offset = static_cast<std::size_t>(first - 1) * len;
+  std::size_t done = 0;
+  while (done < recs.size()) {
+    ssize_t w = ::pwrite(f->fd, recs.data() + done, recs.size() - done, static_cast<off_t>(offset + done));
+    if (w <= 0) {
+      if (w < 0 && errno == EINTR) continue;
+      return doserr::kAccessDenied;
+    }
+    done += static_cast<std::size_t>(w);
+  }
+  if (f->content.size() < offset + recs.size()) f->content.resize(offset + recs.size(), 0);
+  std::copy(recs.begin(), recs.end(), f->content.begin() + static_cast<long>(offset));
+  return doserr::kOk;
+}
+
 long record_count(int number) {
   OpenFile* f = find(number, OpenFile::Kind::Random);
   if (f == nullptr) return 0;

@@ -306,6 +306,9 @@ int open_random(int number, const std::string& name, int record_length);
 void get_record(int number, long n, std::vector<std::uint8_t>& buffer);
 // Writes record n; returns a DOS error code.
 int put_record(int number, long n, const std::vector<std::uint8_t>& buffer);
+// Writes consecutive records from record `first` in one write (the bytes
+// zero-filled to whole records); returns a DOS error code.
+int put_records(int number, long first, const std::vector<std::uint8_t>& bytes);
 long record_count(int number);  // whole records in the file
 
 // Sequential text files, lines ended by CR LF.

@@ -39,16 +39,19 @@ int KEYFINST(int handle, IndexTable& table, const std::string& key, int data) {
   int target = from_free_list ? row->free_head : row->next_record;
   int free_link = keyf::read_node(handle, *row, target).free_link;
 
-  IndexNode& buf = row->buffer;
-  buf.key = padded.substr(0, static_cast<std::size_t>(k));
-  buf.left = 0;
-  buf.right = 0;
-  buf.parent = fresh ? 0 : parent;
-  buf.data = data;
-  buf.free_link = 0;
-  keyf::write_node(handle, *row, target);
-
+  IndexNode node{padded.substr(0, static_cast<std::size_t>(k)), 0, 0, fresh ? 0 : parent, data, 0};
   bool linked = !(fresh && target == 1);
+  // A new record and the zero record after it go out in one write, after
+  // the parent's. The files come out the same unless the parent is the
+  // target itself (a link into the zero record of a damaged tree), whose
+  // new node must be written before the parent is read.
+  bool together = !from_free_list && !(linked && parent == target);
+  IndexNode& buf = row->buffer;
+  if (!together) {
+    buf = node;
+    keyf::write_node(handle, *row, target);
+  }
+
   if (linked) {
     keyf::read_node(handle, *row, parent);
     (d.right ? buf.right : buf.left) = target;
@@ -60,8 +63,12 @@ int KEYFINST(int handle, IndexTable& table, const std::string& key, int data) {
   } else {
     row->free_head = 0;
     row->next_record += 1;
-    buf = IndexNode{std::string(static_cast<std::size_t>(k), '\0')};
-    keyf::write_node(handle, *row, row->next_record);
+    if (together) {
+      keyf::write_node_and_zero(handle, *row, target, node);
+    } else {
+      buf = IndexNode{std::string(static_cast<std::size_t>(k), '\0')};
+      keyf::write_node(handle, *row, row->next_record);
+    }
   }
   row->key_count += 1;
 

@@ -30,6 +30,18 @@ void decode(const std::vector<std::uint8_t>& rec, int k, IndexNode& node) {
   node.free_link = get_int16(p + keynode::kFreeLink);
 }
 
+// The record bytes of a node; the key as held, cut to K, zero bytes where it
+// is shorter.
+void encode(const IndexNode& node, int k, std::uint8_t* rec) {
+  std::copy_n(node.key.begin(), std::min<std::size_t>(node.key.size(), static_cast<std::size_t>(k)), rec);
+  std::uint8_t* p = rec + k;
+  put_int16(p + keynode::kLeft, node.left);
+  put_int16(p + keynode::kRight, node.right);
+  put_int16(p + keynode::kParent, node.parent);
+  put_int16(p + keynode::kData, node.data);
+  put_int16(p + keynode::kFreeLink, node.free_link);
+}
+
 // Record n of the node file as stored; zeros past the end.
 void load(int handle, int k, int record, IndexNode& node) {
   auto& rec = scratch();
@@ -130,19 +142,20 @@ const IndexNode& read_node(int handle, IndexState& row, int record) {
 }
 
 int write_node(int handle, IndexState& row, int record) {
-  int k = row.key_length;
   auto& rec = scratch();
-  rec.assign(static_cast<std::size_t>(k + keynode::kFixedLength), 0);
-  // The key as held, cut to K; zero bytes where it is shorter.
-  std::copy_n(row.buffer.key.begin(), std::min<std::size_t>(row.buffer.key.size(), static_cast<std::size_t>(k)),
-              rec.begin());
-  std::uint8_t* p = rec.data() + k;
-  put_int16(p + keynode::kLeft, row.buffer.left);
-  put_int16(p + keynode::kRight, row.buffer.right);
-  put_int16(p + keynode::kParent, row.buffer.parent);
-  put_int16(p + keynode::kData, row.buffer.data);
-  put_int16(p + keynode::kFreeLink, row.buffer.free_link);
+  rec.assign(static_cast<std::size_t>(row.key_length + keynode::kFixedLength), 0);
+  encode(row.buffer, row.key_length, rec.data());
   int err = put_record(handle, record, rec);
+  if (err != doserr::kOk) row.order = IndexOrder{};
+  return err;
+}
+
+int write_node_and_zero(int handle, IndexState& row, int record, const IndexNode& node) {
+  auto& recs = scratch();
+  recs.assign(2 * static_cast<std::size_t>(row.key_length + keynode::kFixedLength), 0);
+  encode(node, row.key_length, recs.data());
+  row.buffer = IndexNode{std::string(static_cast<std::size_t>(row.key_length), '\0')};
+  int err = put_records(handle, record, recs);
   if (err != doserr::kOk) row.order = IndexOrder{};
   return err;
 }

@@ -169,6 +169,19 @@ TEST_F(DamagedTree, RootWithoutDataButNodesAfterIt) {
   EXPECT_EQ(find("D").data, 0);  // record 1 still marks the index as empty
 }
 
+TEST_F(DamagedTree, InsertBesideALinkToTheRecordsItWrites) {
+  // A right link to the zero record at next record: the descent ends there,
+  // so the new node becomes its own parent's child, linked to itself.
+  load(1, 2, node_bytes(4, "M", 0, 2, 0, 1) + zero_node(4));
+  EXPECT_EQ(insert("Z", 5), 1);
+  EXPECT_EQ(idx(), node_bytes(4, "M", 0, 2, 0, 1) + node_bytes(4, "Z", 0, 2, 2, 5) + zero_node(4));
+  // A right link to the record after next record: its new link is then
+  // overwritten by the zero record.
+  load(1, 2, node_bytes(4, "M", 0, 3, 0, 1) + zero_node(4) + node_bytes(4, "Q", 0, 0, 1, 9));
+  EXPECT_EQ(insert("Z", 5), 1);
+  EXPECT_EQ(idx(), node_bytes(4, "M", 0, 3, 0, 1) + node_bytes(4, "Z", 0, 0, 3, 5) + zero_node(4));
+}
+
 TEST_F(DamagedTree, EqualKeyOnTheLeftIsNotAProperTree) {
   // Another writer put an equal key to the left: the walk meets the root first.
   load(2, 3, node_bytes(4, "B", 2, 0, 0, 1) + node_bytes(4, "B", 0, 0, 1, 2) + zero_node(4));

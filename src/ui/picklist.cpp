@@ -55,7 +55,9 @@ void pick_end(int& current, int& first, int count, int rows) {
 }
 
 void pick_pgdn(int& current, int& first, int count, int rows) {
-  if (count < 1) return;
+  // A window without rows has no page; a negative height would carry the
+  // highlight out of the list.
+  if (count < 1 || rows < 1) return;
   current += rows;
   first += rows;
   // Near the end the page stops with the highlight on the last row rather
@@ -68,7 +70,7 @@ void pick_pgdn(int& current, int& first, int count, int rows) {
 }
 
 void pick_pgup(int& current, int& first, int count, int rows) {
-  if (count < 1) return;
+  if (count < 1 || rows < 1) return;
   current -= rows;
   first -= rows;
   if (first < 1) {

@@ -44,6 +44,9 @@ TEST(PickMoves, Table) {
       {"PgDn empty", pick_pgdn, 1, 1, 0, 11, 1, 1},
       {"PgUp empty", pick_pgup, 1, 1, 0, 11, 1, 1},
       {"Down empty", pick_down, 1, 1, 0, 11, 1, 1},
+      // A window without rows has no page to turn: the highlight stays in the list.
+      {"PgUp no rows", pick_pgup, 2, 2, 5, -3, 2, 2},
+      {"PgDn no rows", pick_pgdn, 2, 2, 5, -3, 2, 2},
   };
   for (const auto& c : cases) {
     int current = c.current, first = c.first;

@@ -149,6 +149,20 @@ std::vector<std::string> choose_directories(Build& b, TextList& dirs, int count)
 
 // ---- 3. Building the list of files ------------------------------------------
 
+// One choice line of the duplicate dialog: number, path, date and time. A
+// dialog line over 74 characters would put the box off the left edge of the
+// screen, so a deep path shows its end.
+std::string choice_line(const std::string& number, const std::string& path) {
+  constexpr std::size_t kWidest = 74;
+  const std::string stamp = " " + FLDATGET(path) + " " + FLTIMGET(path);
+  std::string shown = path;
+  if (number.size() + shown.size() + stamp.size() > kWidest) {
+    std::size_t keep = kWidest - number.size() - stamp.size() - 3;
+    shown = "..." + path.substr(path.size() - std::min(keep, path.size()));
+  }
+  return number + shown + stamp;
+}
+
 // Two chosen directories hold files of one name: the user keeps one of them.
 void ask_duplicate(Build& b, int w, const std::string& new_path) {
   std::string& listed = b.files[static_cast<std::size_t>(w)];
@@ -156,8 +170,8 @@ void ask_duplicate(Build& b, int w, const std::string& new_path) {
     TextList lines = make_list(5);
     lines[1] = "You have selected directories with duplicate object files:";
     lines[2] = "";
-    lines[3] = "1 - " + new_path + " " + FLDATGET(new_path) + " " + FLTIMGET(new_path);
-    lines[4] = "2 - " + listed + " " + FLDATGET(listed) + " " + FLTIMGET(listed);
+    lines[3] = choice_line("1 - ", new_path);
+    lines[4] = choice_line("2 - ", listed);
     lines[5] = "Please select which file to add to the database (1 or 2)";
     std::string answer;
     int exit_code = 0;

@@ -409,8 +409,8 @@ TEST_F(Builder, DuplicateFileNames) {
   }
 }
 
-// Deep directories make dialog lines wider than the screen: the dialog still
-// comes and goes and the answer counts.
+// Deep directories would make dialog lines wider than the screen: the paths
+// show their ends, the box stays on the screen, and the answer counts.
 TEST_F(Builder, DuplicateOfDeepPaths) {
   const std::string a = "AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF";
   const std::string b = "GGGGGGGG/HHHHHHHH/IIIIIIII/JJJJJJJJ/KKKKKKKK/LLLLLLLL";
@@ -418,6 +418,18 @@ TEST_F(Builder, DuplicateOfDeepPaths) {
   module(b + "/LONGNAME.OBJ", {"second"});
   ASSERT_EQ(build({"F10", "Esc", "1", "Enter"}), End::Returned);
   EXPECT_EQ(host.con().keys_read(), 4u);
+  const ScreenCells& dialog = shot(2);
+  bool one = false, two = false;
+  for (int r = 1; r <= 25; ++r) {
+    const std::string row = screen_row(dialog, r);
+    if (row.find("1 - ...") != std::string::npos) {
+      one = row.find("\\LLLLLLLL\\LONGNAME.OBJ ") != std::string::npos;
+      EXPECT_EQ(static_cast<std::uint8_t>(row[0]), 0xDD) << row;  // the box starts at column 1
+    }
+    if (row.find("2 - ...") != std::string::npos) two = row.find("\\FFFFFFFF\\LONGNAME.OBJ ") != std::string::npos;
+  }
+  EXPECT_TRUE(one);
+  EXPECT_TRUE(two);
   std::string path = "\\" + b + "\\LONGNAME.OBJ";
   std::replace(path.begin(), path.end(), '/', '\\');
   EXPECT_EQ(file("TALMOREX.ODB"), odb(path, 'R', {0}));

@@ -49,6 +49,17 @@ TEST(Files, RecordsPastTheEndReadAsZero) {
   EXPECT_EQ(rec, std::vector<std::uint8_t>(4, 0));
 }
 
+TEST(Files, SeveralRecordsInOneWrite) {
+  ScriptedHost h;
+  ASSERT_EQ(open_random(1, "R.DAT", 2), 0);
+  ASSERT_EQ(put_records(1, 2, {1, 2, 3, 4}), 0);
+  EXPECT_EQ(h.drive().read("R.DAT"), std::string("\0\0\1\2\3\4", 6));
+  std::vector<std::uint8_t> rec;
+  get_record(1, 3, rec);
+  EXPECT_EQ(rec, (std::vector<std::uint8_t>{3, 4}));
+  EXPECT_EQ(record_count(1), 3);
+}
+
 TEST(Files, TextLines) {
   ScriptedHost h;
   ASSERT_EQ(open_output(1, "T.TXT"), 0);

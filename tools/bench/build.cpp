@@ -40,14 +40,14 @@ std::string relative_path(int module) {
 
 void write_drive(const tx::test::TempDir& drive, std::vector<std::string>& host_paths) {
   for (int m = 0; m < kModules; ++m) {
-    omf::ModuleParts spec;
-    spec.name = "MOD" + std::to_string(m) + ".BAS";
-    spec.data_bytes = 2048;
-    for (int j = 0; j < kNames; ++j) spec.publics.push_back(public_name(m, j));
+    omf::ModuleParts parts;
+    parts.name = "MOD" + std::to_string(m) + ".BAS";
+    parts.data_bytes = 2048;
+    for (int j = 0; j < kNames; ++j) parts.publics.push_back(public_name(m, j));
     if (m % kChain != kChain - 1) {
-      for (int j = 0; j < kNames; ++j) spec.externals.push_back(public_name(m + 1, j));
+      for (int j = 0; j < kNames; ++j) parts.externals.push_back(public_name(m + 1, j));
     }
-    drive.write(relative_path(m), omf::make_module(spec));
+    drive.write(relative_path(m), omf::make_module(parts));
     host_paths.push_back((drive.path() / relative_path(m)).string());
   }
 }

@@ -11,7 +11,10 @@ need_packages() {
   if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
     echo "Installing: ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq >/dev/null 2>&1 || true
+    if [ -z "${TALMOREX_APT_UPDATED:-}" ]; then
+      apt-get update -qq >/dev/null 2>&1 || true
+      TALMOREX_APT_UPDATED=1
+    fi
     if ! apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null; then
       echo "Could not install: ${missing[*]}" >&2
       return 1

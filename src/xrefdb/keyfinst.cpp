@@ -76,10 +76,17 @@ int KEYFINST(int handle, IndexTable& table, const std::string& key, int data) {
   // record from the free list joins it like a new one when it was no node of
   // a tree that already had nodes; otherwise the tree is no longer a checked
   // one.
+  // A damaged header can make an insert write over a node of the tree: a
+  // free-list head beyond the next record takes a record that the zero
+  // record or a later new node lands on. The order is then no longer the
+  // tree's.
   IndexOrder& order = row->order;
-  bool was_node = static_cast<std::size_t>(target) < order.links.size() &&
-                  order.links[static_cast<std::size_t>(target)].in_tree;
-  bool joins = !from_free_list || (!fresh && !order.keys.empty() && !was_node);
+  auto in_tree = [&order](int r) {
+    return r > 0 && static_cast<std::size_t>(r) < order.links.size() &&
+           order.links[static_cast<std::size_t>(r)].in_tree;
+  };
+  bool overwrites_node = in_tree(target) || (!from_free_list && in_tree(row->next_record));
+  bool joins = !overwrites_node && (!from_free_list || (!fresh && !order.keys.empty()));
   if (ordered && order.valid && joins) {
     std::size_t last = static_cast<std::size_t>(std::max(row->next_record, target));
     if (order.links.size() <= last) order.links.resize(last + 1);

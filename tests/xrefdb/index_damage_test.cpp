@@ -107,6 +107,24 @@ TEST_F(DamagedTree, EqualKeysInACircleStillEndTheWalk) {
   EXPECT_LE(b.size(), 3u);
 }
 
+TEST_F(DamagedTree, FreeHeadBeyondTheNextRecordIsLaterWrittenOver) {
+  // A sound tree of five keys, but the free list starts at record 9, past the
+  // next record 6: the first insert takes record 9; the inserts after it go
+  // to 6, 7 and 8, the zero record after 8 lands on the node in record 9, and
+  // the last insert writes a new node over it again.
+  create(8);
+  host.drive().write("IX.hdr", header_bytes("IX", 8, 5, 6, 9));
+  host.drive().write("IX.idx", node_bytes(8, "m", 2, 4, 0, 1) + node_bytes(8, "c", 0, 3, 1, 2) +
+                                   node_bytes(8, "f", 0, 0, 2, 3) + node_bytes(8, "t", 5, 0, 1, 4) +
+                                   node_bytes(8, "p", 0, 0, 4, 5) + zero_node(8));
+  open();
+  for (const char* k : {"a", "m", "zzzz", "routine_00001", "\xff\xff"}) EXPECT_EQ(insert(k, 7), 1) << k;
+  // Whatever the records now say, walks end and finds stay inside the file.
+  EXPECT_LE(walk(true, 1000).size(), 12u);
+  EXPECT_LE(walk(false, 1000).size(), 12u);
+  for (const char* k : {"a", "m", "p", "zzzz"}) EXPECT_GE(find(k).position, 1) << k;
+}
+
 TEST_F(DamagedTree, ParentLinksInACircle) {
   load(3, 4,
        node_bytes(4, "M", 2, 0, 3, 1) + node_bytes(4, "C", 0, 0, 1, 2) + node_bytes(4, "A", 0, 0, 1, 3) +

@@ -14,13 +14,6 @@
 namespace tx::test {
 namespace {
 
-bool shows(const std::vector<std::string>& rows, const std::string& text) {
-  for (const auto& row : rows) {
-    if (row.find(text) != std::string::npos) return true;
-  }
-  return false;
-}
-
 TEST(TerminalBuild, FiveAltF5F10EscBuildsTheDatabase) {
   if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
   TempDir dir;

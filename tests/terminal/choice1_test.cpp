@@ -13,13 +13,6 @@
 namespace tx::test {
 namespace {
 
-bool shows(const std::vector<std::string>& rows, const std::string& text) {
-  for (const auto& row : rows) {
-    if (row.find(text) != std::string::npos) return true;
-  }
-  return false;
-}
-
 // The tag mark, code 15 of code page 437, and the blank after it.
 const std::string kMark = "\u263C ";
 

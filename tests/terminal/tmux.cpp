@@ -139,6 +139,13 @@ std::string shell_command(const std::string& term) {
   return "env -i PATH=/usr/bin:/bin TERM=" + term + " PS1='$ ' ENV= /bin/sh";
 }
 
+bool shows(const std::vector<std::string>& rows, const std::string& text) {
+  for (const auto& row : rows) {
+    if (row.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
 bool style_of(const std::string& line, const std::string& text, Style& style) {
   Style s;
   for (std::size_t i = 0; i < line.size();) {
@@ -233,12 +240,7 @@ bool Tmux::wait_for(const std::function<bool(const std::vector<std::string>&)>& 
 }
 
 bool Tmux::wait_for_text(const std::string& text) const {
-  return wait_for([&](const std::vector<std::string>& rows) {
-    for (const auto& r : rows) {
-      if (r.find(text) != std::string::npos) return true;
-    }
-    return false;
-  });
+  return wait_for([&](const std::vector<std::string>& rows) { return shows(rows, text); });
 }
 
 }  // namespace tx::test

@@ -31,6 +31,9 @@ struct Style {
 // escape sequences; false when the text is not there.
 bool style_of(const std::string& escaped_line, const std::string& text, Style& style);
 
+// True when some row of a captured screen holds the text.
+bool shows(const std::vector<std::string>& rows, const std::string& text);
+
 class Tmux {
  public:
   Tmux();

@@ -12,13 +12,6 @@
 namespace tx::test {
 namespace {
 
-bool shows(const std::vector<std::string>& rows, const std::string& text) {
-  for (const auto& row : rows) {
-    if (row.find(text) != std::string::npos) return true;
-  }
-  return false;
-}
-
 class TerminalWidgets : public ::testing::Test {
  protected:
   void SetUp() override {

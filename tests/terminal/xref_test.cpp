@@ -12,13 +12,6 @@
 namespace tx::test {
 namespace {
 
-bool has(const std::vector<std::string>& rows, const std::string& text) {
-  for (const auto& row : rows) {
-    if (row.find(text) != std::string::npos) return true;
-  }
-  return false;
-}
-
 TEST(TerminalCrossReference, IndividualModeSearchAndPage) {
   if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
   TempDir dir;
@@ -54,7 +47,7 @@ TEST(TerminalCrossReference, IndividualModeSearchAndPage) {
   EXPECT_EQ(rows[2].find("\u2592      \u2502cls "), 0u) << rows[2];
   EXPECT_NE(rows[3].find("format"), std::string::npos) << rows[3];
   EXPECT_NE(rows[6].find("screen"), std::string::npos) << rows[6];
-  EXPECT_TRUE(has(rows, "**  INSTRUCTIONS  **"));
+  EXPECT_TRUE(shows(rows, "**  INSTRUCTIONS  **"));
   Style first;
   ASSERT_TRUE(style_of(t.screen_escaped().at(2), "cls", first));
   EXPECT_EQ(first.fg, 30);  // black on grey
@@ -62,7 +55,7 @@ TEST(TerminalCrossReference, IndividualModeSearchAndPage) {
 
   t.type("?");
   ASSERT_TRUE(t.wait_for_text("Type initial search key for the public.")) << t.screen_text();
-  EXPECT_TRUE(has(t.screen(), "An exact match is not needed."));
+  EXPECT_TRUE(shows(t.screen(), "An exact match is not needed."));
   t.type("printi");
   ASSERT_TRUE(t.wait_for([](const std::vector<std::string>& r) {
     return r.size() > 11 && r[11].find("printi ") != std::string::npos;  // the search field
@@ -74,7 +67,7 @@ TEST(TerminalCrossReference, IndividualModeSearchAndPage) {
     return r.size() > 4 && r[2].find("printat") != std::string::npos &&
            r[3].find("printit") != std::string::npos && r[4].find("screen") != std::string::npos;
   })) << t.screen_text();
-  EXPECT_FALSE(has(t.screen(), "Type initial search key"));
+  EXPECT_FALSE(shows(t.screen(), "Type initial search key"));
   t.keys({"Down"});
   ASSERT_TRUE(t.wait_for([&t](const std::vector<std::string>&) {
     Style s;

@@ -1,23 +1,27 @@
 #!/usr/bin/env bash
 # Checks that the folders of src/ include each other only downwards: every
-# `#include "folder/..."` line must name the file's own folder, or a folder
-# that its folder may use, directly or through the folders below it. Another
+# `#include "folder/..."` line must name the file's own folder or one of the
+# folders its folder's row names; a row names only folders that its folder
+# includes, and the rows never lead back to a folder (no cycle). Another
 # folder is reached only through its public header (folder/folder.h); the
 # other headers of a folder are its own. Prints each offending file and line
-# and exits 1 when there is one.
+# (or row) and exits 1 when there is one.
 
-# Which folders each folder may use (the folders below those come with them).
-# The link lines of CMakeLists.txt follow the same graph.
+# The folders whose public headers each folder includes (what those include
+# comes with them, but a folder that includes a header names its folder
+# here): so only folders that draw name ui. The link lines of CMakeLists.txt
+# follow the same graph.
 declare -A uses=(
-  [shell]="cli xrefview libbuild omflib xrefdb defaults objscan ui platform"
-  [cli]="xrefview libbuild xrefdb defaults objscan omflib ui platform"
+  [shell]="cli xrefview libbuild xrefdb defaults ui platform"
+  [cli]="xrefview libbuild omflib xrefdb objscan util platform"
   [xrefview]="xrefdb ui"
-  [libbuild]="xrefdb objscan defaults ui"
-  [defaults]="ui"
-  [xrefdb]="objscan ui"
+  [libbuild]="xrefdb objscan defaults ui util platform"
+  [defaults]="ui util platform"
+  [xrefdb]="objscan util platform"
   [omflib]="objscan platform"
-  [ui]="platform"
+  [ui]="util platform"
   [objscan]="platform"
+  [util]="platform"
   [platform]=""
 )
 
@@ -25,7 +29,7 @@ set -u
 top=$(cd "$(dirname "$0")/.." && pwd)
 src="$top/src"
 
-# Everything a folder reaches through the table.
+# Everything a folder reaches through the table, itself only on a cycle.
 reach() {
   local folder=$1 seen=" " todo next f
   todo=${uses[$folder]-}
@@ -41,10 +45,21 @@ reach() {
   echo "$seen"
 }
 
-declare -A allowed
-for folder in "${!uses[@]}"; do allowed[$folder]=$(reach "$folder"); done
-
 status=0
+for folder in $(printf '%s\n' "${!uses[@]}" | sort); do
+  if [[ "$(reach "$folder")" == *" $folder "* ]]; then
+    echo "tools/check-includes.sh: folder $folder uses itself through the table (a cycle)"
+    status=1
+  fi
+  for f in ${uses[$folder]}; do
+    if [ -z "${uses[$f]+set}" ]; then
+      echo "tools/check-includes.sh: folder $folder uses $f, which is not in the table"
+      status=1
+    fi
+  done
+done
+
+declare -A included  # by folder: the other folders whose headers it includes
 while IFS= read -r hit; do
   file=${hit%%:*}
   rest=${hit#*:}
@@ -56,6 +71,7 @@ while IFS= read -r hit; do
   to=${target%%/*}
   [ "$to" = "$target" ] && continue  # not a folder path
   [ "$to" = "$from" ] && continue
+  [ -d "$src/$to" ] && included[$from]+=" $to "
   if [ -z "${uses[$from]+set}" ]; then
     echo "src/$rel:$line: folder $from is not in the table of tools/check-includes.sh"
     status=1
@@ -64,7 +80,7 @@ while IFS= read -r hit; do
   elif [ -z "${uses[$to]+set}" ]; then
     echo "src/$rel:$line: folder $to is not in the table of tools/check-includes.sh"
     status=1
-  elif [[ "${allowed[$from]}" != *" $to "* ]]; then
+  elif [[ " ${uses[$from]} " != *" $to "* ]]; then
     echo "src/$rel:$line: $from may not include $target ($from uses: ${uses[$from]:-nothing})"
     status=1
   elif [ "$target" != "$to/$to.h" ]; then
@@ -72,6 +88,17 @@ while IFS= read -r hit; do
     status=1
   fi
 done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+/' "$src" --include='*.cpp' --include='*.h' | sort)
+
+# A row names nothing that its folder does not include: the table is the
+# graph as it is.
+for folder in $(printf '%s\n' "${!uses[@]}" | sort); do
+  for f in ${uses[$folder]}; do
+    if [[ "${included[$folder]-}" != *" $f "* ]]; then
+      echo "tools/check-includes.sh: folder $folder names $f, but no file of $folder includes $f/$f.h"
+      status=1
+    fi
+  done
+done
 
 [ $status -eq 0 ] && echo "Includes point down only."
 exit $status

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "ui/ui.h"
+#include "util/util.h"
 
 namespace tx::cli {
 namespace {

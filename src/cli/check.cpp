@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "ui/ui.h"
+#include "util/util.h"
 #include "xrefview/xrefview.h"
 
 namespace tx::cli {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "ui/ui.h"
+#include "util/util.h"
 
 namespace tx {
 namespace cli {

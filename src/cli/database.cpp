@@ -9,7 +9,7 @@
 #include "cli/commands.h"
 #include "libbuild/libbuild.h"
 #include "objscan/objscan.h"
-#include "ui/ui.h"
+#include "util/util.h"
 
 namespace tx::cli {
 namespace {

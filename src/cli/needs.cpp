@@ -13,7 +13,7 @@
 
 #include "cli/commands.h"
 #include "libbuild/libbuild.h"
-#include "ui/ui.h"
+#include "util/util.h"
 
 namespace tx::cli {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "defaults/defaults.h"
-#include "ui/ui.h"
+#include "util/util.h"
 
 namespace tx {
 

@@ -1,6 +1,6 @@
 // TMPRSPTH: the search path split at its semicolons.
 #include "defaults/defaults.h"
-#include "ui/ui.h"
+#include "util/util.h"
 
 namespace tx {
 

@@ -3,6 +3,7 @@
 // interpreter, deleted, and the restart.
 #include "libbuild/libbuild.h"
 #include "libbuild/stepstop.h"
+#include "ui/ui.h"
 
 namespace tx {
 

@@ -9,7 +9,7 @@
 
 #include "defaults/defaults.h"
 #include "platform/platform.h"
-#include "ui/ui.h"
+#include "util/util.h"
 #include "xrefdb/xrefdb.h"
 
 namespace tx {

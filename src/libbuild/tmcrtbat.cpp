@@ -6,6 +6,7 @@
 
 #include "libbuild/libbuild.h"
 #include "libbuild/stepstop.h"
+#include "ui/ui.h"
 
 namespace tx {
 namespace {

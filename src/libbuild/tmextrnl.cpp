@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "libbuild/libbuild.h"
+#include "ui/ui.h"
 
 namespace tx {
 namespace {

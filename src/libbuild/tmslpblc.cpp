@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "libbuild/libbuild.h"
+#include "ui/ui.h"
 
 namespace tx {
 

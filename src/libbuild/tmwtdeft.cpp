@@ -1,6 +1,7 @@
 // TMWTDEFT: the defaults for this build, loaded from TALMOREX.DEF and, when
 // the user wants, changed for this build only (never written back).
 #include "libbuild/libbuild.h"
+#include "ui/ui.h"
 
 namespace tx {
 

@@ -1,5 +1,5 @@
 // The main module: start-up, main menu, dispatch and the library-building
-// choices.
+// choices; and the database builder's screens.
 #pragma once
 
 #include <string>
@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "ui/ui.h"
 #include "xrefdb/xrefdb.h"
+#include "xrefview/xrefview.h"
 
 namespace tx {
 
@@ -33,6 +34,11 @@ struct ProgramState {
 
 // Runs the program on the current host until it ends; returns the exit status.
 int TALMOREX();
+
+// The database builder (choice 5, and the start-up without an index): the
+// build of the database through its screens. It returns with the database
+// complete, or restarts the program with the old database untouched.
+void TMLBMAKE(IndexTable& table);
 
 // Reads the two counts of TALMOREX.PTR into the state and sizes the lists
 // from them (start-up step 4). A missing or short file gives zero counts; a

@@ -1,6 +1,7 @@
-// The text-mode toolkit: screen images, boxes, messages and keys, the text
-// entry field and dialog, the pick lists, the file selector, string helpers,
-// sorting and directory scanning. Rows and columns count from 1 unless said.
+// The text-mode toolkit: everything that draws. Screen images, boxes,
+// messages and keys, the text entry field and dialog, the pick lists and the
+// file selector. Rows and columns count from 1 unless said. The helpers that
+// draw nothing (text lists, trimming, sorting, directory scans) are util's.
 #pragma once
 
 #include <cstdint>
@@ -8,17 +9,9 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "util/util.h"
 
 namespace tx {
-
-// A list of texts with entries numbered from 1 (entry 0 unused); its capacity
-// is its last entry number.
-using TextList = std::vector<std::string>;
-inline int capacity(const TextList& list) { return list.empty() ? 0 : static_cast<int>(list.size()) - 1; }
-inline TextList make_list(int capacity) { return TextList(static_cast<std::size_t>(capacity < 0 ? 0 : capacity) + 1); }
-
-// The nearest integer, a half going to the even one (7.5 -> 8, 8.5 -> 8).
-int ROUNDEVEN(double value);
 
 // ---- Colours ------------------------------------------------------------------
 
@@ -114,12 +107,6 @@ void MESSAGE(TextList& lines, int count, int style, int frame_fg, int frame_bg, 
              int text_bg);
 // The program's alert: SWEEPSND 1, then MESSAGE style 1 with 7, 0, 0, 7.
 void alert_message(const std::vector<std::string>& lines);
-// The lines of an alert about several names that share one fault: the
-// first name, the lines that tell the fault, "(and N more <one|many> like
-// it)" when there are more, then the key line. None without a name.
-std::vector<std::string> first_of_many_message(const std::vector<std::string>& names,
-                                               const std::vector<std::string>& fault, const char* one,
-                                               const char* many);
 // Rectangle stack: element 1 holds the count (the caller sets it to 0).
 using RectStack = std::vector<int>;
 // Saves a rectangle of the screen on the stack; 1 when it does not fit.
@@ -136,58 +123,11 @@ std::string WAITCHAR(const std::string& allowed);
 // Alt-F10 11 to 40; 0 for any other key.
 int CHKFUNC(int scan);
 
-// ---- String helpers ---------------------------------------------------------
+// ---- Directory scanning ------------------------------------------------------
 
-// Removes blanks, zero bytes and control characters at both ends.
-void TRIMSTRG(std::string& text);
-// Trims a copied fixed-width field in place and gives the result back too.
-std::string TRIMFIXD(std::string& text);
-// The larger and the smaller of two 16-bit integers.
-int MAXOF(int a, int b);
-int MINOF(int a, int b);
-// The trimmed name, with the extension added when it has no period.
-std::string TMADDEXT(std::string& name, const std::string& extension);
-// A number as the BASIC number conversion writes it: a leading blank for
-// non-negative numbers ("5" -> " 5").
-std::string basic_str(long value);
-
-// ---- Sorting and directory scanning ----------------------------------------
-
-// Sorts entries 1..count in byte order.
-void QUICKSRT(TextList& list, int count);
-// The partition sort behind QUICKSRT and QUICKSRP: key(text, position) is
-// the part of a text that is compared (unsigned bytes, a prefix first).
-using SortKey = std::string_view (*)(const std::string& text, int position);
-void partition_sort(TextList& list, int count, SortKey key, int position);
-// Sorts entries 1..count on the one character at a position (from 1).
-void QUICKSRP(TextList& list, int count, int position);
-// The directory entries matching name.extension and an attribute mask (16:
-// directories), as the search's raw 13-character buffers; a negative count
-// when the list is too small.
-void GETMATCH(TextList& list, int& count, const std::string& name_part,
-              const std::string& extension_part, int mask);
-// The trimmed names of the plain files matching a pattern.
-void GETFILES(TextList& list, int& count, const std::string& pattern);
-// Every directory of the current drive as a path, breadth first from the
-// root. A directory with more than 255 subdirectories adds none of them; when
-// `crowded` is given, such directories are added to it.
-void GETDIRS(TextList& list, int& count, std::vector<std::string>* crowded = nullptr);
 // Tells the user of the crowded directories of GETDIRS, if any: the first by
 // name, the others by their number.
 void tell_crowded_directories(const std::vector<std::string>& crowded);
-// The lines of that message box (none when there is nothing to tell).
-std::vector<std::string> crowded_directories_message(const std::vector<std::string>& crowded);
-// The full path of every file matching a pattern anywhere on the current drive.
-void GLOBALFF(TextList& list, int& count, const std::string& pattern);
-// A file's last-write date (MM-DD-YY) and time (HH:MM:SS), or empty texts.
-std::string FLDATGET(const std::string& name);
-std::string FLTIMGET(const std::string& name);
-// The two of them: the file's last-write date (month, day, year joined by
-// "-") or time (hour, minute, second joined by ":"), two digits each; empty
-// when the file cannot be opened or its stamp read. A failing close ends
-// the program.
-enum class StampPart { Date, Time };
-std::string file_stamp_text(const std::string& name, StampPart part);
 
 // ---- Text entry field and dialog -------------------------------------------
 
@@ -328,7 +268,4 @@ inline void SelectFile(const std::string& name_pattern, const std::string& exten
   SelectFile(name_pattern, extension, c.frame_fg, c.bg, c.item_fg, c.bg, c.highlight_fg,
              c.highlight_bg, result);
 }
-// The current drive's letter.
-std::string GETDRIVE();
-
 }  // namespace tx

@@ -1,10 +1,9 @@
 // The cross-reference database: the keyed index of PUBLIC names (a pair of
 // random files holding an unbalanced binary search tree with parent links),
-// the object-module file TALMOREX.ODB and the pointer file TALMOREX.PTR, the
-// database builder and the key select box. The index and file modules never
-// touch the screen: results come back through out-parameters. The builder
-// and the key select box are screens of their own (and may end the program
-// with a one-line message).
+// the object-module file TALMOREX.ODB and the pointer file TALMOREX.PTR, and
+// the build of all four. Storage only: nothing here draws. Results come back
+// through out-parameters; the build deals with the user through its talk
+// (and may end the program with a one-line message).
 #pragma once
 
 #include <array>
@@ -229,18 +228,11 @@ int read_pointer_file(PointerRecord& ptr);
 int write_pointer_file(const PointerRecord& ptr);
 
 // ---------------------------------------------------------------------------
-// Database builder (tmlbmake.cpp): the user picks directories of the current
-// drive; every object file in them becomes a module of a new database. It
-// returns with the database complete, or restarts the program (too many
-// directories, none picked) with the old database untouched.
-void TMLBMAKE(IndexTable& table);
-// True when a build of this run gave up because the new database files could
-// not be created or written (the old files are kept); a restart clears it.
-bool database_not_written();
+// Database build (dbbuild.cpp).
 
 // Everything the builder shows the user or asks of them, so that one build
-// serves the full-screen program (the screens of TMLBMAKE above) and the
-// command line. The files the build writes do not depend on it.
+// serves the full-screen program (the screens of TMLBMAKE in the shell) and
+// the command line. The files the build writes do not depend on it.
 class BuildTalk {
  public:
   virtual ~BuildTalk() = default;
@@ -263,43 +255,19 @@ class BuildTalk {
   // Something the user must know: the lines of a message box, the ones after
   // its first empty line telling what key to press.
   virtual void tell(const std::vector<std::string>& lines) = 0;
+  // The build stops short: after what tell said, the program restarts or
+  // ends with a one-line message. Nothing by default.
+  virtual void stopping() {}
 };
 
-// The build, with its dealings with the user through talk.
+// The build, with its dealings with the user through talk: the user picks
+// directories of the current drive; every object file in them becomes a
+// module of a new database. It returns with the database complete, or
+// restarts the program (too many directories, none picked) with the old
+// database untouched.
 void build_database(IndexTable& table, BuildTalk& talk);
-
-// ---------------------------------------------------------------------------
-// Key select box (keyfkysb.cpp): a framed list of consecutive keys of an open
-// index over the screen; the user picks one with ENTER or a function key.
-
-// The caller's parameter record. Text fields are 40 characters, read trimmed.
-struct KeySelectParams {
-  int top = 0;             // row of the top border
-  int left = 0;            // column of the left border
-  int rows = 0;            // keys shown at once
-  int function_keys = 0;   // how many of F1..F10 pick, 0..10
-  std::string search_line1;  // above the search field
-  std::string search_line2;  // below it
-  int key_width = 0;       // the search field, and an empty row
-  std::array<std::string, 10> function_lines;  // shown for F1..F10
-  int result = 0;          // out: a keysel code, or the F-key 1..10 that picked
-  int frame_style = 0;     // DRAWBOX style
-  int text_fg = 0, text_bg = 0;
-  int highlight_fg = 0, highlight_bg = 0;
-  int frame_fg = 0, frame_bg = 0;
-};
-
-// KeySelectParams::result apart from the function keys 1..10.
-namespace keysel {
-inline constexpr int kEnter = 12;   // Enter picked the entry
-inline constexpr int kEsc = 11;     // Esc: nothing picked
-inline constexpr int kEmpty = -1;   // the index holds no key
-}  // namespace keysel
-
-// Key, data and position come back as the picked entry (ESC: empty text, 0,
-// 0). An empty index or a box off the screen draws nothing and gives
-// position 0.
-void KeySelectBox(KeySelectParams& rec, int handle, std::string& key, int& data, IndexTable& table,
-                  int& position);
+// True when a build of this run gave up because the new database files could
+// not be created or written (the old files are kept); a restart clears it.
+bool database_not_written();
 
 }  // namespace tx

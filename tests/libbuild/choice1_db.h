@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "defaults/defaults.h"
+#include "shell/shell.h"
 #include "support/omf.h"
 #include "support/support.h"
 #include "ui/ui.h"

@@ -279,15 +279,5 @@ TEST_F(SelectFileTest, InternalErrors) {
   EXPECT_EQ(host.con().keys_read(), 1u);
 }
 
-TEST(GetDrive, CurrentLetter) {
-  ScriptedHost h;
-  test::TempDir other;
-  h.extra_drives = ";A=" + other.path().string();
-  h.reset();
-  EXPECT_EQ(GETDRIVE(), "C");
-  SETCDRIV(0);
-  EXPECT_EQ(GETDRIVE(), "A");
-}
-
 }  // namespace
 }  // namespace tx

@@ -1,6 +1,6 @@
 // GETMATCH: directory entries matching name.extension and a mask, as the raw
 // 13-character buffers of the directory search.
-#include "ui/ui.h"
+#include "util/util.h"
 
 namespace tx {
 

@@ -1,6 +1,6 @@
 // GETDIRS: every directory of the current drive as a path, breadth first
 // from the root.
-#include "ui/ui.h"
+#include "util/util.h"
 
 namespace tx {
 namespace {
@@ -39,10 +39,6 @@ void GETDIRS(TextList& list, int& count, std::vector<std::string>* crowded) {
       list[static_cast<std::size_t>(count)] = join(dir, name);
     }
   }
-}
-
-void tell_crowded_directories(const std::vector<std::string>& crowded) {
-  if (!crowded.empty()) alert_message(crowded_directories_message(crowded));
 }
 
 std::vector<std::string> crowded_directories_message(const std::vector<std::string>& crowded) {

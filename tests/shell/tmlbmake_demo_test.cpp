@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "shell/shell.h"
 #include "support/support.h"
 #include "ui/ui.h"
 #include "xrefdb/xrefdb.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "ui/ui.h"
-#include "xrefdb/xrefdb.h"
+#include "xrefview/xrefview.h"
 
 namespace tx {
 namespace {

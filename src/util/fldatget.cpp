@@ -2,7 +2,7 @@
 // stamp reading that it shares with FLTIMGET.
 #include <cstdio>
 
-#include "ui/ui.h"
+#include "util/util.h"
 
 namespace tx {
 

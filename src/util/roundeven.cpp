@@ -1,7 +1,7 @@
 // The rounding used for centring: halves go to the even neighbour.
 #include <cmath>
 
-#include "ui/ui.h"
+#include "util/util.h"
 
 namespace tx {
 

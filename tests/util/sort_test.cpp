@@ -5,7 +5,7 @@
 #include <random>
 #include <string_view>
 
-#include "ui/ui.h"
+#include "util/util.h"
 
 namespace tx {
 namespace {

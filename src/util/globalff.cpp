@@ -1,6 +1,6 @@
 // GLOBALFF: the full path of every file matching a pattern in any directory
 // of the current drive.
-#include "ui/ui.h"
+#include "util/util.h"
 
 namespace tx {
 

@@ -1,5 +1,5 @@
 // Trimming of blanks, zero bytes and control characters at both ends.
-#include "ui/ui.h"
+#include "util/util.h"
 
 namespace tx {
 namespace {

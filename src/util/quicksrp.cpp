@@ -1,5 +1,5 @@
 // QUICKSRP: the partition sort on the one character at a position.
-#include "ui/ui.h"
+#include "util/util.h"
 
 namespace tx {
 namespace {

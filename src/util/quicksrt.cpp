@@ -2,7 +2,7 @@
 #include <array>
 #include <utility>
 
-#include "ui/ui.h"
+#include "util/util.h"
 
 namespace tx {
 namespace {

@@ -1,5 +1,5 @@
 // A default extension for a file name that has no period anywhere.
-#include "ui/ui.h"
+#include "util/util.h"
 
 namespace tx {
 

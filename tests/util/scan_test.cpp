@@ -1,4 +1,5 @@
-// The directory scanners and the file stamps, on temporary drives.
+// The directory scanners, the current drive and the file stamps, on
+// temporary drives.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,7 +9,7 @@
 
 #include "platform/host.h"  // the open handles
 #include "support/support.h"
-#include "ui/ui.h"
+#include "util/util.h"
 
 namespace tx {
 namespace {
@@ -206,6 +207,16 @@ TEST_F(Scan, FileStampsOfWhatCannotBeOpened) {
     EXPECT_EQ(FLDATGET(name), "") << name;
     EXPECT_EQ(FLTIMGET(name), "") << name;
   }
+}
+
+TEST(GetDrive, CurrentLetter) {
+  ScriptedHost h;
+  test::TempDir other;
+  h.extra_drives = ";A=" + other.path().string();
+  h.reset();
+  EXPECT_EQ(GETDRIVE(), "C");
+  SETCDRIV(0);
+  EXPECT_EQ(GETDRIVE(), "A");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // FLTIMGET: a file's last-write time as HH:MM:SS (even seconds), or an
 // empty text.
-#include "ui/ui.h"
+#include "util/util.h"
 
 namespace tx {
 

@@ -1,5 +1,5 @@
 // GETFILES: the trimmed names of the plain files matching a pattern.
-#include "ui/ui.h"
+#include "util/util.h"
 
 namespace tx {
 

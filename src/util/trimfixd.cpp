@@ -1,5 +1,5 @@
 // Trimming of a copied fixed-width field, giving the trimmed text back too.
-#include "ui/ui.h"
+#include "util/util.h"
 
 namespace tx {
 

@@ -1,6 +1,6 @@
 // Numbers as the BASIC number conversion writes them: a blank stands where
 // a minus sign would.
-#include "ui/ui.h"
+#include "util/util.h"
 
 namespace tx {
 

@@ -8,7 +8,7 @@
 
 #include "support/support.h"
 #include "ui/ui.h"
-#include "xrefdb/xrefdb.h"
+#include "xrefview/xrefview.h"
 
 namespace tx {
 namespace {

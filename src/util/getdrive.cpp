@@ -1,5 +1,5 @@
 // GETDRIVE: the current drive's letter.
-#include "ui/ui.h"
+#include "util/util.h"
 
 namespace tx {
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "ui/ui.h"
+#include "util/util.h"
 
 namespace tx {
 

@@ -1,0 +1,88 @@
+// The helpers that draw nothing, below the toolkit: numbered text lists,
+// trimming and other string helpers, the partition sorts, the directory
+// scans and file stamps. They may use the platform and nothing else, so
+// that a folder that does not draw needs no part of the toolkit.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace tx {
+
+// A list of texts with entries numbered from 1 (entry 0 unused); its capacity
+// is its last entry number.
+using TextList = std::vector<std::string>;
+inline int capacity(const TextList& list) { return list.empty() ? 0 : static_cast<int>(list.size()) - 1; }
+inline TextList make_list(int capacity) { return TextList(static_cast<std::size_t>(capacity < 0 ? 0 : capacity) + 1); }
+
+// The nearest integer, a half going to the even one (7.5 -> 8, 8.5 -> 8).
+int ROUNDEVEN(double value);
+
+// ---- String helpers ---------------------------------------------------------
+
+// Removes blanks, zero bytes and control characters at both ends.
+void TRIMSTRG(std::string& text);
+// Trims a copied fixed-width field in place and gives the result back too.
+std::string TRIMFIXD(std::string& text);
+// The larger and the smaller of two 16-bit integers.
+int MAXOF(int a, int b);
+int MINOF(int a, int b);
+// The trimmed name, with the extension added when it has no period.
+std::string TMADDEXT(std::string& name, const std::string& extension);
+// A number as the BASIC number conversion writes it: a leading blank for
+// non-negative numbers ("5" -> " 5").
+std::string basic_str(long value);
+// The lines of an alert about several names that share one fault: the
+// first name, the lines that tell the fault, "(and N more <one|many> like
+// it)" when there are more, then the key line. None without a name.
+std::vector<std::string> first_of_many_message(const std::vector<std::string>& names,
+                                               const std::vector<std::string>& fault, const char* one,
+                                               const char* many);
+
+// ---- Sorting ----------------------------------------------------------------
+
+// Sorts entries 1..count in byte order.
+void QUICKSRT(TextList& list, int count);
+// The partition sort behind QUICKSRT and QUICKSRP: key(text, position) is
+// the part of a text that is compared (unsigned bytes, a prefix first).
+using SortKey = std::string_view (*)(const std::string& text, int position);
+void partition_sort(TextList& list, int count, SortKey key, int position);
+// Sorts entries 1..count on the one character at a position (from 1).
+void QUICKSRP(TextList& list, int count, int position);
+
+// ---- Directory scanning and file stamps ---------------------------------------
+
+// The directory entries matching name.extension and an attribute mask (16:
+// directories), as the search's raw 13-character buffers; a negative count
+// when the list is too small.
+void GETMATCH(TextList& list, int& count, const std::string& name_part,
+              const std::string& extension_part, int mask);
+// The trimmed names of the plain files matching a pattern.
+void GETFILES(TextList& list, int& count, const std::string& pattern);
+// Every directory of the current drive as a path, breadth first from the
+// root. A directory with more than 255 subdirectories adds none of them; when
+// `crowded` is given, such directories are added to it.
+void GETDIRS(TextList& list, int& count, std::vector<std::string>* crowded = nullptr);
+// The lines of the alert that tells of the crowded directories of GETDIRS:
+// the first by name, the others by their number (none when there is
+// nothing to tell).
+std::vector<std::string> crowded_directories_message(const std::vector<std::string>& crowded);
+// The full path of every file matching a pattern anywhere on the current drive.
+void GLOBALFF(TextList& list, int& count, const std::string& pattern);
+// The current drive's letter.
+std::string GETDRIVE();
+// A file's last-write date (MM-DD-YY) and time (HH:MM:SS), or empty texts.
+std::string FLDATGET(const std::string& name);
+std::string FLTIMGET(const std::string& name);
+// The two of them: the file's last-write date (month, day, year joined by
+// "-") or time (hour, minute, second joined by ":"), two digits each; empty
+// when the file cannot be opened or its stamp read. A failing close ends
+// the program.
+enum class StampPart { Date, Time };
+std::string file_stamp_text(const std::string& name, StampPart part);
+
+}  // namespace tx

@@ -20,7 +20,7 @@ declare -A uses=(
   [xrefdb]="objscan util platform"
   [omflib]="objscan platform"
   [ui]="util platform"
-  [objscan]="platform"
+  [objscan]="util platform"
   [util]="platform"
   [platform]=""
 )

@@ -10,6 +10,7 @@
 
 #include "objscan/objscan.h"
 #include "platform/platform.h"
+#include "util/util.h"
 
 namespace tx {
 namespace {
@@ -167,8 +168,7 @@ void walk_records(Source& source, Scan& scan) {
     std::span<const std::uint8_t> header = source.view(p, omf::kHeaderSize);
     if (header.size() < omf::kHeaderSize) break;  // the file could not be read
     const std::uint8_t type = header[omf::kTypeOffset];
-    const std::size_t length =
-        header[omf::kLengthOffset] | static_cast<std::size_t>(header[omf::kLengthOffset + 1]) << 8;
+    const std::size_t length = get_le16(header.data() + omf::kLengthOffset);
     if (type == 0 && length == 0) {
       // A run of zero bytes (a hole in a sparse file) is a run of empty
       // records of type 0, 3 bytes each: stepped over as a whole.

@@ -16,9 +16,9 @@ constexpr int kRowBytes = kScreenCols * 2;
 constexpr int kMaxRecordCells = 127;
 constexpr std::uint8_t kRepeatBit = 0x80;
 
-void put_u16(Image& image, int value) {
-  image.push_back(static_cast<std::uint8_t>(value & 0xFF));
-  image.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
+void append_le16(Image& image, int value) {
+  image.resize(image.size() + 2);
+  put_le16(&image[image.size() - 2], value);
 }
 
 // One run of consecutive screen cells starting at a byte offset.
@@ -30,7 +30,7 @@ void encode_run(Image& image, int offset, const Cell* cells, int count) {
     // Three equal cells or more are cheaper as one repeat record.
     if (same >= 3) {
       image.push_back(static_cast<std::uint8_t>(kRepeatBit | same));
-      put_u16(image, offset + i * 2);
+      append_le16(image, offset + i * 2);
       image.push_back(cells[i].ch);
       image.push_back(cells[i].attr);
       i += same;
@@ -45,7 +45,7 @@ void encode_run(Image& image, int offset, const Cell* cells, int count) {
       ++n;
     }
     image.push_back(static_cast<std::uint8_t>(n));
-    put_u16(image, offset + start * 2);
+    append_le16(image, offset + start * 2);
     for (int k = start; k < start + n; ++k) {
       image.push_back(cells[k].ch);
       image.push_back(cells[k].attr);
@@ -72,7 +72,7 @@ void paint_bytes(const Image& image, bool placed, long base, ScreenCells& cells,
     if (count == 0) return;
     if (pos + 3 > size) return;
     const int n = count & 0x7F;
-    long offset = base + (image[pos + 1] | (image[pos + 2] << 8));
+    long offset = base + get_le16(&image[pos + 1]);
     pos += 3;
     if (count & kRepeatBit) {
       if (pos + 2 > size) return;
@@ -95,7 +95,7 @@ void paint_bytes(const Image& image, bool placed, long base, ScreenCells& cells,
 
 Image encode_image(const ImageRect& rect, bool placed) {
   Image image;
-  if (placed) put_u16(image, 0);  // the base, filled in at display time
+  if (placed) append_le16(image, 0);  // the base, filled in at display time
   const int origin_row = placed ? 0 : rect.top;
   const int origin_col = placed ? 0 : rect.left;
   const std::size_t needed = static_cast<std::size_t>(std::max(rect.rows, 0)) *

@@ -1,6 +1,7 @@
 // The helpers that draw nothing, below the toolkit: numbered text lists,
 // trimming and other string helpers, the partition sorts, the directory
-// scans and file stamps. They may use the platform and nothing else, so
+// scans and file stamps, and the 16-bit little-endian fields of the
+// program's files. They may use the platform and nothing else, so
 // that a folder that does not draw needs no part of the toolkit.
 #pragma once
 
@@ -84,5 +85,24 @@ std::string FLTIMGET(const std::string& name);
 // the program.
 enum class StampPart { Date, Time };
 std::string file_stamp_text(const std::string& name, StampPart part);
+
+// ---- 16-bit little-endian fields ----------------------------------------------
+// The integers of the database files, the object records and the screen
+// images: the low byte first. The caller makes sure both bytes are there.
+
+// The field as an unsigned number, 0..65535.
+constexpr std::uint16_t get_le16(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+// The field as a two's complement number, -32768..32767.
+constexpr int get_le16_signed(const std::uint8_t* p) {
+  const int v = get_le16(p);
+  return v >= 0x8000 ? v - 0x10000 : v;
+}
+// Writes the low 16 bits of value (a negative value as its two's complement).
+constexpr void put_le16(std::uint8_t* p, int value) {
+  p[0] = static_cast<std::uint8_t>(value & 0xFF);
+  p[1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+}
 
 }  // namespace tx

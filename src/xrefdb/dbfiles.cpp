@@ -85,8 +85,8 @@ int read_pointer_file(PointerRecord& ptr) {
   std::vector<std::uint8_t> rec;
   get_record(number, 1, rec);
   ptr.whole = record_count(number) >= 1;
-  ptr.module_count = std::max(get_int16(&rec[ptrrec::kModuleCountOffset]), 0);
-  ptr.public_count = std::max(get_int16(&rec[ptrrec::kPublicCountOffset]), 0);
+  ptr.module_count = std::max(get_le16_signed(&rec[ptrrec::kModuleCountOffset]), 0);
+  ptr.public_count = std::max(get_le16_signed(&rec[ptrrec::kPublicCountOffset]), 0);
   return doserr::kOk;
 }
 
@@ -97,8 +97,8 @@ int write_pointer_file(const PointerRecord& ptr) {
   if (err != doserr::kOk) return err;
   FileGuard guard(number);
   std::vector<std::uint8_t> rec(ptrrec::kRecordLength, 0);
-  put_int16(&rec[ptrrec::kModuleCountOffset], ptr.module_count);
-  put_int16(&rec[ptrrec::kPublicCountOffset], ptr.public_count);
+  put_le16(&rec[ptrrec::kModuleCountOffset], ptr.module_count);
+  put_le16(&rec[ptrrec::kPublicCountOffset], ptr.public_count);
   return put_record(number, 1, rec);
 }
 

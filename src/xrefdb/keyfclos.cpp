@@ -25,9 +25,9 @@ void KEYFCLOS(int handle, IndexTable& table) {
   FileGuard guard(number);
   std::vector<std::uint8_t> rec;
   get_record(number, 1, rec);
-  put_int16(&rec[keyhdr::kKeyCountOffset], row.key_count);
-  put_int16(&rec[keyhdr::kNextRecordOffset], row.next_record);
-  put_int16(&rec[keyhdr::kFreeHeadOffset], row.free_head);
+  put_le16(&rec[keyhdr::kKeyCountOffset], row.key_count);
+  put_le16(&rec[keyhdr::kNextRecordOffset], row.next_record);
+  put_le16(&rec[keyhdr::kFreeHeadOffset], row.free_head);
   put_record(number, 1, rec);
 }
 

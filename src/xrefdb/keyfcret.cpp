@@ -29,10 +29,10 @@ void KEYFCRET(int handle, const std::string& base, int key_length) {
   std::string node_name = base + kNodeExt;
   node_name.resize(keyhdr::kNodeNameLength, ' ');
   std::copy(node_name.begin(), node_name.end(), header.begin() + keyhdr::kNodeNameOffset);
-  put_int16(&header[keyhdr::kKeyLengthOffset], key_length);
-  put_int16(&header[keyhdr::kKeyCountOffset], 0);
-  put_int16(&header[keyhdr::kNextRecordOffset], 1);
-  put_int16(&header[keyhdr::kFreeHeadOffset], 0);
+  put_le16(&header[keyhdr::kKeyLengthOffset], key_length);
+  put_le16(&header[keyhdr::kKeyCountOffset], 0);
+  put_le16(&header[keyhdr::kNextRecordOffset], 1);
+  put_le16(&header[keyhdr::kFreeHeadOffset], 0);
   write_fresh(handle, base + kHeaderExt, header);
 
   write_fresh(handle, base + kNodeExt,

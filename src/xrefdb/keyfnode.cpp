@@ -23,11 +23,11 @@ std::vector<std::uint8_t>& scratch() {
 void decode(const std::vector<std::uint8_t>& rec, int k, IndexNode& node) {
   node.key.assign(rec.begin(), rec.begin() + k);
   const std::uint8_t* p = rec.data() + k;
-  node.left = get_int16(p + keynode::kLeft);
-  node.right = get_int16(p + keynode::kRight);
-  node.parent = get_int16(p + keynode::kParent);
-  node.data = get_int16(p + keynode::kData);
-  node.free_link = get_int16(p + keynode::kFreeLink);
+  node.left = get_le16_signed(p + keynode::kLeft);
+  node.right = get_le16_signed(p + keynode::kRight);
+  node.parent = get_le16_signed(p + keynode::kParent);
+  node.data = get_le16_signed(p + keynode::kData);
+  node.free_link = get_le16_signed(p + keynode::kFreeLink);
 }
 
 // The record bytes of a node; the key as held, cut to K, zero bytes where it
@@ -35,11 +35,11 @@ void decode(const std::vector<std::uint8_t>& rec, int k, IndexNode& node) {
 void encode(const IndexNode& node, int k, std::uint8_t* rec) {
   std::copy_n(node.key.begin(), std::min<std::size_t>(node.key.size(), static_cast<std::size_t>(k)), rec);
   std::uint8_t* p = rec + k;
-  put_int16(p + keynode::kLeft, node.left);
-  put_int16(p + keynode::kRight, node.right);
-  put_int16(p + keynode::kParent, node.parent);
-  put_int16(p + keynode::kData, node.data);
-  put_int16(p + keynode::kFreeLink, node.free_link);
+  put_le16(p + keynode::kLeft, node.left);
+  put_le16(p + keynode::kRight, node.right);
+  put_le16(p + keynode::kParent, node.parent);
+  put_le16(p + keynode::kData, node.data);
+  put_le16(p + keynode::kFreeLink, node.free_link);
 }
 
 // Record n of the node file as stored; zeros past the end.

@@ -1,23 +1,14 @@
-// The inside of the database folder: the 16-bit fields of its files and the
-// helpers that the keyed index modules share. Private to this folder.
+// The inside of the database folder: the helpers that the keyed index
+// modules share. Private to this folder.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "util/util.h"
 #include "xrefdb/xrefdb.h"
 
 namespace tx {
-
-// 16-bit little-endian two's complement fields.
-inline int get_int16(const std::uint8_t* p) {
-  int v = p[0] | (p[1] << 8);
-  return v >= 0x8000 ? v - 0x10000 : v;
-}
-inline void put_int16(std::uint8_t* p, int value) {
-  p[0] = static_cast<std::uint8_t>(value & 0xFF);
-  p[1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
-}
 
 // ---- Shared by the KEYF modules (keyfnode.cpp) -----------------------------------
 

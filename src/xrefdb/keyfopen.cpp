@@ -21,10 +21,10 @@ Header read_header(const std::string& name) {
   std::vector<std::uint8_t> rec;
   get_record(number, 1, rec);
   h.whole = true;
-  h.key_length = get_int16(&rec[keyhdr::kKeyLengthOffset]);
-  h.key_count = get_int16(&rec[keyhdr::kKeyCountOffset]);
-  h.next_record = get_int16(&rec[keyhdr::kNextRecordOffset]);
-  h.free_head = get_int16(&rec[keyhdr::kFreeHeadOffset]);
+  h.key_length = get_le16_signed(&rec[keyhdr::kKeyLengthOffset]);
+  h.key_count = get_le16_signed(&rec[keyhdr::kKeyCountOffset]);
+  h.next_record = get_le16_signed(&rec[keyhdr::kNextRecordOffset]);
+  h.free_head = get_le16_signed(&rec[keyhdr::kFreeHeadOffset]);
   return h;
 }
 

@@ -1,5 +1,5 @@
 // Inside the command line: what the commands share (messages, options, the
-// database opened for reading, the JSON writer) and the commands themselves.
+// database opened for reading) and the commands themselves.
 #pragma once
 
 #include <map>
@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "util/util.h"
 #include "xrefdb/xrefdb.h"
 
 namespace tx::cli {
@@ -115,29 +116,6 @@ std::vector<std::string> module_externals(const std::string& path);
 // returns false.
 bool object_externals(std::string_view command, const std::string& object, std::vector<std::string>& names,
                       int& count, std::string_view tail = {});
-
-// ---- JSON (json.cpp) ---------------------------------------------------------------
-
-// A JSON text written as it goes, in the one style of the documented shapes:
-// {"key": "value", "list": ["a", "b"]}. Strings are byte strings, written by
-// json_string (omflib.h): plain ASCII and always valid JSON.
-class JsonWriter {
- public:
-  JsonWriter& begin_object();
-  JsonWriter& end_object();
-  JsonWriter& begin_array();
-  JsonWriter& end_array();
-  JsonWriter& key(std::string_view name);
-  JsonWriter& string(std::string_view bytes);
-  JsonWriter& strings(const std::vector<std::string>& list);
-  const std::string& text() const { return text_; }
-
- private:
-  void separate();
-  std::string text_;
-  std::vector<bool> first_;  // per open object or array: nothing written in it yet
-  bool after_key_ = false;
-};
 
 // ---- The commands ---------------------------------------------------------------------
 

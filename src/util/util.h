@@ -1,7 +1,7 @@
 // The helpers that draw nothing, below the toolkit: numbered text lists,
 // trimming and other string helpers, the partition sorts, the directory
-// scans and file stamps, and the 16-bit little-endian fields of the
-// program's files. They may use the platform and nothing else, so
+// scans and file stamps, the 16-bit little-endian fields of the program's
+// files, and a JSON writer. They may use the platform and nothing else, so
 // that a folder that does not draw needs no part of the toolkit.
 #pragma once
 
@@ -104,5 +104,35 @@ constexpr void put_le16(std::uint8_t* p, int value) {
   p[0] = static_cast<std::uint8_t>(value & 0xFF);
   p[1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
 }
+
+// ---- JSON (json.cpp) ------------------------------------------------------------
+
+// The JSON form of a byte string, with its quotes: quote and backslash
+// escaped, backspace, form feed, line feed, carriage return and tab as \b,
+// \f, \n, \r and \t, every other byte below 0x20 and every byte from 0x7F up
+// as \u00xx (the byte as a code point). The text is plain ASCII and always
+// valid JSON, whatever the bytes hold.
+std::string json_quoted(std::string_view bytes);
+
+// A JSON text written as it goes, in the one style of the documented shapes:
+// {"key": "value", "list": ["a", "b"]}. Strings are byte strings, written by
+// json_quoted.
+class JsonWriter {
+ public:
+  JsonWriter& begin_object();
+  JsonWriter& end_object();
+  JsonWriter& begin_array();
+  JsonWriter& end_array();
+  JsonWriter& key(std::string_view name);
+  JsonWriter& string(std::string_view bytes);
+  JsonWriter& strings(const std::vector<std::string>& list);
+  const std::string& text() const { return text_; }
+
+ private:
+  void separate();
+  std::string text_;
+  std::vector<bool> first_;  // per open object or array: nothing written in it yet
+  bool after_key_ = false;
+};
 
 }  // namespace tx

@@ -14,23 +14,6 @@
 #include "xrefdb/xrefdb.h"
 
 namespace tx::test {
-namespace {
-
-std::string find_program(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string list = path != nullptr ? path : "/usr/bin:/bin";
-  std::size_t pos = 0;
-  while (pos <= list.size()) {
-    auto colon = list.find(':', pos);
-    if (colon == std::string::npos) colon = list.size();
-    const std::string candidate = list.substr(pos, colon - pos) + "/" + name;
-    pos = colon + 1;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return {};
-}
-
-}  // namespace
 
 Result run_talmorex(ScriptedHost& host, const std::vector<std::string>& args,
                  const std::map<std::string, std::string>& env, const std::string& dir) {

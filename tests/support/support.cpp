@@ -365,6 +365,20 @@ void exchange(int in_fd, const std::string& input, int out_fd, std::string& out,
 
 }  // namespace
 
+std::string find_program(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string list = path != nullptr ? path : "/usr/bin:/bin";
+  std::size_t pos = 0;
+  while (pos <= list.size()) {
+    auto colon = list.find(':', pos);
+    if (colon == std::string::npos) colon = list.size();
+    const std::string candidate = list.substr(pos, colon - pos) + "/" + name;
+    pos = colon + 1;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return {};
+}
+
 Result run_process(const std::string& program, const std::vector<std::string>& args,
                    const std::vector<std::string>& environment, const std::string& dir,
                    const std::string& input) {

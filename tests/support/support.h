@@ -144,6 +144,9 @@ struct Result {
   std::string err;  // stderr
 };
 
+// The path of a program on the search path (PATH), empty when there is none.
+std::string find_program(const std::string& name);
+
 // Runs program with these arguments and only this environment in the host
 // directory dir, input written to its stdin, and waits for it.
 Result run_process(const std::string& program, const std::vector<std::string>& args,

@@ -1,5 +1,7 @@
-// Moves an index cursor to the next key in order: the leftmost node of the
-// right subtree, else the first parent whose key is greater.
+// KEYFNEXT: the cursor steps to the next key in index order, as KEYFPREV steps
+// the other way: both are keyf::step_cursor, whose walk (keyf::neighbour) is
+// in keyfnode.cpp. With no next key the cursor stays where it is when its
+// data and position are above 0, and becomes empty text, 0, 0 otherwise.
 #include "xrefdb/keyfnode.h"
 
 namespace tx {

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "shell/shell.h"
 #include "support/omf.h"
 #include "support/support.h"
 #include "ui/ui.h"

@@ -17,7 +17,7 @@ void KEYFCLOS(int handle, IndexTable& table) {
   close_file(handle);
   bool rewrite = row.open && row.usable;
   row.open = false;
-  row.order = IndexOrder{};
+  keyf::drop_order(row);
   // A header that was not taken at open is left as it is.
   if (!rewrite) return;
   int number = FREEFILE();
@@ -44,7 +44,7 @@ void close_index_reader(int handle, IndexTable& table) {
   if (handle < 1 || handle > kMaxIndexHandle || handle >= static_cast<int>(table.size())) return;
   IndexState& row = table[static_cast<std::size_t>(handle)];
   row.open = false;
-  row.order = IndexOrder{};
+  keyf::drop_order(row);
 }
 
 }  // namespace tx

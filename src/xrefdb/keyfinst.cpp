@@ -28,7 +28,7 @@ int KEYFINST(int handle, IndexTable& table, const std::string& key, int data) {
 
   int k = row->key_length;
   std::string padded = keyf::pad_key(key, k);
-  bool ordered = row->order.valid;
+  bool ordered = keyf::order_of(*row).valid;
   keyf::Descent d = keyf::descend(handle, *row, padded, false);
   // A damaged tree whose links run in a circle gets nothing written into it.
   if (d.cycle) return keyins::kFull;
@@ -80,7 +80,7 @@ int KEYFINST(int handle, IndexTable& table, const std::string& key, int data) {
   // free-list head beyond the next record takes a record that the zero
   // record or a later new node lands on. The order is then no longer the
   // tree's.
-  IndexOrder& order = row->order;
+  IndexOrder& order = keyf::order_of(*row);
   auto in_tree = [&order](int r) {
     return r > 0 && static_cast<std::size_t>(r) < order.links.size() &&
            order.links[static_cast<std::size_t>(r)].in_tree;

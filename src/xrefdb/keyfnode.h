@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "xrefdb/keyorder.h"
 #include "xrefdb/xrefdb.h"
 
 namespace tx {
@@ -22,6 +23,15 @@ inline void put_int16(std::uint8_t* p, int value) {
 // ---- Shared by the KEYF modules (keyfnode.cpp) -----------------------------------
 
 namespace keyf {
+// The row's key order, made (empty, not valid) the first time it is asked for.
+inline IndexOrder& order_of(IndexState& row) {
+  if (!row.order) row.order = std::make_unique<IndexOrder>();
+  return *row.order;
+}
+// Drops what the key order holds; references to it stay good.
+inline void drop_order(IndexState& row) {
+  if (row.order) *row.order = IndexOrder{};
+}
 // The row of an open, usable index under this handle, or null.
 IndexState* open_row(int handle, IndexTable& table);
 // Record numbers that lie inside the node file (whole records).

@@ -9,51 +9,20 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
+#include "xrefdb/dbformat.h"
 
 namespace tx {
 
 // ---------------------------------------------------------------------------
-// Keyed index files: layouts. All integers are 16-bit little-endian two's
-// complement.
+// Keyed index files (the KEYF modules). The layouts are in dbformat.h.
 
-namespace keyhdr {
-inline constexpr int kRecordLength = 512;  // the header file is record 1 only
-inline constexpr int kIdentOffset = 0;
-inline constexpr int kIdentLength = 32;    // text, byte 26, blanks
-inline constexpr int kNodeNameOffset = 32;
-inline constexpr int kNodeNameLength = 32;  // base + ".idx", blank-padded
-inline constexpr int kKeyLengthOffset = 64;
-inline constexpr int kKeyCountOffset = 66;
-inline constexpr int kNextRecordOffset = 68;
-inline constexpr int kFreeHeadOffset = 70;
-inline constexpr int kReservedOffset = 72;  // 440 bytes, never read
-inline constexpr char kIdentText[] = "TALMOREX Keyed Index File";
-}  // namespace keyhdr
-
-// Node record: the key (K bytes), then five integers at these offsets past
-// the key. Record n starts at (n - 1) * (K + 10).
-namespace keynode {
-inline constexpr int kLeft = 0;
-inline constexpr int kRight = 2;
-inline constexpr int kParent = 4;
-inline constexpr int kData = 6;
-inline constexpr int kFreeLink = 8;
-inline constexpr int kFixedLength = 10;
-}  // namespace keynode
-
-inline constexpr int kMinKeyLength = 4;
-inline constexpr int kMaxKeyLength = 255;
-inline constexpr int kMaxIndexKeys = 32766;  // the zero record after the last node needs 32767
-inline constexpr int kMaxIndexRecords = 32767;  // record numbers are 16-bit
 inline constexpr int kMaxIndexHandle = 20;
-inline constexpr char kHeaderExt[] = ".hdr";
-inline constexpr char kNodeExt[] = ".idx";
 
 // KEYFINST status.
 namespace keyins {
@@ -73,35 +42,9 @@ struct IndexNode {
   int free_link = 0;
 };
 
-// Kept beside the record-by-record state so that finds and inserts on a
-// tree known to be a proper search tree go by key order instead of walking
-// a chain that may be as deep as the index. It never decides anything that
-// the walk would decide differently, and it is dropped the moment the files
-// could disagree with it.
-struct IndexOrder {
-  struct Links {
-    bool in_tree = false;
-    int left = 0;
-    int right = 0;
-    int data = 0;
-  };
-  // Where the descent of a find ends, for every key, in a tree that is no
-  // proper search tree: worked out once at the open from the links as they
-  // are, so that finds on a damaged tree still cost no walk each.
-  struct FindMap {
-    bool valid = false;
-    int key_length = 0;
-    std::string stops;          // the keys that a find stops at as found, ascending, K bytes each
-    std::vector<int> found_at;  // by stop: its record
-    std::vector<int> ends_at;   // keys below stop 0, between stops j - 1 and j, above the last: the
-                                // record the descent ends at (not found)
-  };
-  bool valid = false;          // the left and right links make a proper search tree
-  bool parents_agree = false;  // and every node's parent link names its parent
-  std::multimap<std::string, int> keys;  // tree nodes in key order (equal keys in tree order)
-  std::vector<Links> links;              // by record number
-  FindMap finds;                         // when not valid: the finds
-};
+// The key order that an open index keeps beside its record-by-record state
+// (keyorder.h, private to this folder).
+struct IndexOrder;
 
 // One row of the caller's state table per handle.
 struct IndexState {
@@ -113,7 +56,14 @@ struct IndexState {
   IndexNode buffer;     // the record last read or written
   bool open = false;    // KEYFOPEN ran and KEYFCLOS has not
   bool usable = false;  // the header was whole and its key length 4..255
-  IndexOrder order;
+  // What the open keeps of the index beside the record buffer (null until it
+  // keeps anything); only the KEYF modules look inside.
+  std::unique_ptr<IndexOrder> order;
+
+  IndexState();
+  ~IndexState();
+  IndexState(IndexState&&) noexcept;
+  IndexState& operator=(IndexState&&) noexcept;
 };
 using IndexTable = std::array<IndexState, 6>;  // rows 0..5; handles 1..5
 
@@ -127,6 +77,9 @@ void KEYFCLOS(int handle, IndexTable& table);
 // left as it is, and what the open kept of the index (its key order, as
 // large as the index) goes with it.
 void close_index_reader(int handle, IndexTable& table);
+// Whether the row keeps keys of its index in memory beside the files (the
+// key order, or a damaged tree's finds), as an open of a non-empty index does.
+bool holds_key_order(const IndexState& row);
 // The handle under which the table holds an index of this base open now, 0
 // when it holds none: a reader uses it rather than open the index again
 // (which would keep a second key order as large as the index).
@@ -148,37 +101,7 @@ void KEYFNEXT(int handle, IndexTable& table, std::string& key, int& data, int& p
 void KEYFPREV(int handle, IndexTable& table, std::string& key, int& data, int& position);
 
 // ---------------------------------------------------------------------------
-// Database files (dbfiles.cpp).
-
-inline constexpr char kIndexBase[] = "TALMOREX";
-inline constexpr int kIndexKeyLength = 64;
-inline constexpr char kIndexNodeFile[] = "TALMOREX.IDX";
-// The index pair as the builder spells the files it writes.
-inline constexpr char kIndexNodeName[] = "TALMOREX.idx";
-inline constexpr char kIndexHeaderName[] = "TALMOREX.hdr";
-inline constexpr char kModuleFile[] = "TALMOREX.ODB";
-inline constexpr char kPointerFile[] = "TALMOREX.PTR";
-// The builder lists at most this many object files: TALMOREX.ODB holds no
-// more records than that.
-inline constexpr int kMaxModules = 500;
-
-// TALMOREX.ODB: record length N + 65.
-namespace odbrec {
-inline constexpr int kPathOffset = 0;
-inline constexpr int kPathLength = 64;
-inline constexpr int kFlagOffset = 64;
-inline constexpr int kVectorOffset = 65;
-inline constexpr int kFixedLength = 65;
-inline constexpr std::uint8_t kFlagResolved = 'R';
-inline constexpr std::uint8_t kFlagUnresolved = 'U';
-}  // namespace odbrec
-
-// TALMOREX.PTR: one 4-byte record.
-namespace ptrrec {
-inline constexpr int kRecordLength = 4;
-inline constexpr int kModuleCountOffset = 0;
-inline constexpr int kPublicCountOffset = 2;
-}  // namespace ptrrec
+// Database files (dbfiles.cpp). The layouts are in dbformat.h.
 
 // One record of TALMOREX.ODB.
 struct ModuleRecord {

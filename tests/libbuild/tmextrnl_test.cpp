@@ -91,7 +91,7 @@ TEST_F(Resolution, AnIndexTheCallerHoldsOpenIsUsedNotOpenedAgain) {
   EXPECT_TRUE(resolve_names(names, 1, flags, 5, table).empty());
   EXPECT_EQ(flagged(), (std::vector<int>{2, 3, 4}));
   int rows_with_an_order = 0;
-  for (const IndexState& row : table) rows_with_an_order += row.order.keys.empty() ? 0 : 1;
+  for (const IndexState& row : table) rows_with_an_order += holds_key_order(row) ? 1 : 0;
   EXPECT_EQ(rows_with_an_order, 1);
   EXPECT_TRUE(file_is_open(mine));
   std::string key = "gamma";
@@ -99,7 +99,7 @@ TEST_F(Resolution, AnIndexTheCallerHoldsOpenIsUsedNotOpenedAgain) {
   KEYFFIND(mine, table, key, data, position);
   EXPECT_EQ(data, 3);
   close_index_reader(mine, table);
-  EXPECT_TRUE(table[static_cast<std::size_t>(mine)].order.keys.empty());
+  EXPECT_FALSE(holds_key_order(table[static_cast<std::size_t>(mine)]));
 }
 
 TEST_F(Resolution, UnknownNameStopsAtThatName) {

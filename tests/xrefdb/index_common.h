@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/support.h"
+#include "xrefdb/keyfnode.h"  // the key order the open keeps, which the index tests look into
 #include "xrefdb/xrefdb.h"
 
 namespace tx::test {

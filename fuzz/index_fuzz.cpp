@@ -105,7 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     walk(h, table, false);
   }
   if (options & 1) {
-    tx::KEYFCLOS(h, table);
+    // A hostile header may leave nothing worth writing; only a crash or a
+    // hang would be a fault here.
+    (void)tx::KEYFCLOS(h, table);
   } else {
     tx::close_file(h);
   }

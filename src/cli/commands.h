@@ -63,46 +63,15 @@ std::string message_error_text(int error);
 
 // ---- The database for reading (database.cpp) -------------------------------------
 
-// The four database files of the current directory, checked to fit together
-// as a build leaves them, with the index and the module file open under file
-// numbers until it goes.
-class Database {
- public:
-  Database() = default;
-  ~Database();
-  Database(const Database&) = delete;
-  Database& operator=(const Database&) = delete;
-
-  // Opens the database; when it is missing or damaged, says so (and how to
-  // build one) for the command and returns false.
-  bool open(std::string_view command);
-  // Says that the database is damaged, with the detail; returns kError.
-  int damaged(std::string_view command, const std::string& detail) const;
-  // The same for an index entry that names module m, which it does not have.
-  int no_such_module(std::string_view command, int m) const;
-
-  int modules() const { return modules_; }
-  int publics() const { return publics_; }
-  bool is_module(int number) const { return number >= 1 && number <= modules_; }
-
-  IndexTable& table() { return table_; }
-  int index() const { return index_; }
-  int module_file() const { return odb_; }
-
-  // The module that defines the name (KEYFFIND), 0 or less when none does.
-  int find(const std::string& name);
-  // Record r of TALMOREX.ODB.
-  ModuleRecord module(int record) const;
-  // The trimmed path of module r.
-  std::string path(int record) const;
-
- private:
-  IndexTable table_{};
-  int index_ = 0;
-  int odb_ = 0;
-  int modules_ = 0;
-  int publics_ = 0;
-};
+// Opens the database of the current directory checked (the screens trust
+// the four files; a script deserves to hear that they do not fit together);
+// when it is missing or damaged, says so (and how to build one) for the
+// command and returns false.
+[[nodiscard]] bool open_database(std::string_view command, DatabaseReader& db);
+// Says that the database is damaged, with the detail; returns kError.
+int damaged(std::string_view command, const std::string& detail);
+// The same for an index entry that names module m, which it does not have.
+int no_such_module(std::string_view command, const DatabaseReader& db, int m);
 
 // The EXTERNAL names of a module's object file (a path of the database) as
 // the builder reads them, in the file's order; none when one of its lists

@@ -78,7 +78,7 @@ TextList routine_names(const std::string& value, int& count) {
 // The names of a saved list that the database has, in the database's order,
 // as choice 1 marks them; each one it lacks is said, as the screens show
 // "NOT FOUND" and go on.
-TextList saved_names(Database& db, const SavedList& list, const std::string& file, int& count) {
+TextList saved_names(DatabaseReader& db, const SavedList& list, const std::string& file, int& count) {
   TextList names = make_list(db.publics());
   const int stored = retrieve_public_names(names, db.table());
   std::vector<int> flags(names.size(), 0);
@@ -132,8 +132,8 @@ int make_command(const std::vector<std::string>& args) {
     message(kCommand, std::string(kDefaultsFileName) + ": " + message_error_text(err));
     return kError;
   }
-  Database db;
-  if (!db.open(kCommand)) return kError;
+  DatabaseReader db;
+  if (!open_database(kCommand, db)) return kError;
 
   // What the screens preset: the object file's stem, or the saved list's names.
   std::string object;

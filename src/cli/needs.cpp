@@ -28,8 +28,8 @@ int needs_command(const std::vector<std::string>& args) {
   if (a.operands.size() != 1) {
     return wrong_usage(kCommand, a.operands.empty() ? "which object file?" : "one object file at a time");
   }
-  Database db;
-  if (!db.open(kCommand)) return kError;
+  DatabaseReader db;
+  if (!open_database(kCommand, db)) return kError;
 
   std::string object;
   if (!existing_file(kCommand, a.operands[0], object)) return kError;

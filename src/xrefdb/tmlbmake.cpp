@@ -532,10 +532,15 @@ void pass_three(Build& b) {
 
 // The new files take the places of the old ones, TALMOREX.PTR last.
 void finish(Build& b) {
-  write_module_file(b.n, b.records);
-  KEYFCLOS(b.handle, b.table);
-  write_pointer_file(PointerRecord{b.n, b.p});
+  const int modules = write_module_file(b.n, b.records);
+  const int index = KEYFCLOS(b.handle, b.table);
+  const int pointer = write_pointer_file(PointerRecord{b.n, b.p});
+  // A write the disk refused is told with the name of its file; any other
+  // failure (no file number left) leaves the files just as incomplete.
   check_writes(b);
+  for (const int err : {modules, index, pointer}) {
+    if (err != doserr::kOk) not_written(b, err);
+  }
   if (const int err = b.files_written.commit(); err != doserr::kOk) not_written(b, err);
 }
 

@@ -71,8 +71,22 @@ using IndexTable = std::array<IndexState, 6>;  // rows 0..5; handles 1..5
 void KEYFCRET(int handle, const std::string& base, int key_length);
 // Opens an index under a handle: its header into the table's row, the node file open.
 void KEYFOPEN(int handle, const std::string& base, IndexTable& table);
-// Closes an index and writes its counters back into the header.
-void KEYFCLOS(int handle, IndexTable& table);
+// What the two files of an index hold, read as KEYFOPEN reads them but
+// without opening the index: nothing is created, changed or kept open.
+struct IndexFiles {
+  bool header_whole = false;  // the header file holds its whole record
+  int key_length = 0;         // the header's fields as stored (0 when not whole)
+  int key_count = 0;
+  int next_record = 0;
+  int free_head = 0;
+  long long node_bytes = -1;  // the node file's length; -1 when it is not there
+};
+IndexFiles read_index_files(const std::string& base);
+// Closes an index and writes its counters back into the header. Returns the
+// DOS error of the first write that failed (the held node records, then the
+// header), 0 when the index is on disk whole; a handle outside the table gives
+// 6 and closes nothing.
+[[nodiscard]] int KEYFCLOS(int handle, IndexTable& table);
 // A reader's close (it changed nothing): the node file is closed, the header
 // left as it is, and what the open kept of the index (its key order, as
 // large as the index) goes with it.
@@ -118,9 +132,10 @@ struct ModuleRecord {
 };
 
 struct PointerRecord {
-  int module_count = 0;  // N
-  int public_count = 0;  // P
-  bool whole = false;    // (read) the file holds all 4 bytes of record 1
+  int module_count = 0;   // N
+  int public_count = 0;   // P
+  bool whole = false;     // (read) the file holds all 4 bytes of record 1
+  bool negative = false;  // (read) a count was stored below 0 (and reads as 0)
 };
 
 // True when the name leads to one of the program's own files in the current
@@ -150,6 +165,133 @@ ModuleRecord empty_module(int module_count);
 int read_pointer_file(PointerRecord& ptr);
 // Writes record 1 of TALMOREX.PTR (created if missing).
 int write_pointer_file(const PointerRecord& ptr);
+// The length in bytes of a file of the current directory, read without
+// creating it; -1 when it is not there or cannot be read.
+long long database_file_bytes(const std::string& name);
+
+// ---------------------------------------------------------------------------
+// The database for reading (dbreader.cpp): the one way in for every part of
+// the program that reads the four files. A reader never creates or changes
+// a file: one that is not there is not opened and reads as empty (no name
+// is found, every record is zero bytes).
+
+// A place in the walk over the names: the index's cursor (key as stored,
+// data the module of the PUBLIC, position its node record).
+struct NameCursor {
+  std::string key;
+  int data = 0;
+  int position = 0;
+};
+
+// What the checked open found wrong: the first fault, in the order of the
+// checks.
+enum class DatabaseFault {
+  kNone,
+  kNoIndex,             // TALMOREX.IDX is not there: there is no database
+  kFileMissing,         // another of the four files is not there
+  kShortFile,           // the pointer file or the index header holds less than its record
+  kNegativeCount,       // TALMOREX.PTR holds a count below 0
+  kKeyLength,           // the index's key length (found) is not 64
+  kKeyCount,            // the index's key count (found) is not P (expected)
+  kIndexEnd,            // TALMOREX.IDX does not end where its header says
+  kModuleFileSize,      // TALMOREX.ODB holds found bytes, not the expected N * (N + 65)
+  kIndexUnopened,       // the index cannot be opened
+  kModuleFileUnopened,  // TALMOREX.ODB cannot be opened
+};
+
+struct DatabaseCheck {
+  DatabaseFault fault = DatabaseFault::kNone;
+  std::string file;        // the file it concerns, as the program names it
+  long long found = 0;     // kKeyLength, kKeyCount, kModuleFileSize: what the file holds
+  long long expected = 0;  // kKeyCount, kModuleFileSize: what it should hold
+  int modules = 0;         // N of TALMOREX.PTR, once it was read
+  bool ok() const { return fault == DatabaseFault::kNone; }
+};
+
+class DatabaseReader {
+ public:
+  // A reader with an index table of its own, or with the caller's. With the
+  // caller's, an index that the table holds open already is used as it is
+  // (not opened a second time, which would keep a second key order as large
+  // as the index) and left open.
+  DatabaseReader();
+  explicit DatabaseReader(IndexTable& table);
+  ~DatabaseReader();
+  DatabaseReader(const DatabaseReader&) = delete;
+  DatabaseReader& operator=(const DatabaseReader&) = delete;
+
+  // The screens' open, which trusts the files: N as the caller has it (the
+  // start-up read it from TALMOREX.PTR), the index when its node file is
+  // there, TALMOREX.ODB when it is there. Nothing is checked.
+  void open(int module_count);
+  // The same for a caller that reads only names, or only module records
+  // (whose index would cost a key order as large as the index).
+  void open_index();
+  void open_modules(int module_count);
+  // The command line's open: N and P from TALMOREX.PTR, and the four files
+  // checked to fit together as a build leaves them (each there, the records
+  // whole, no negative count, keys of 64 bytes, as many as P, the node file
+  // ending where its header says, TALMOREX.ODB of N records) before the
+  // index is opened. With a fault nothing stays open.
+  [[nodiscard]] DatabaseCheck open_checked();
+  // Closes what this reader opened; a borrowed index stays open. The
+  // destructor closes too.
+  void close();
+
+  int modules() const { return modules_; }  // N
+  // P: of TALMOREX.PTR (open_checked), the index's key count (open).
+  int publics() const { return publics_; }
+  bool is_module(int m) const { return m >= 1 && m <= modules_; }
+  // A usable index is open; TALMOREX.ODB is open.
+  bool has_index() const;
+  bool has_module_file() const { return odb_ != 0; }
+
+  // The index as the KEYF operations and the key select box take it: its
+  // handle (0 when none is open, which every operation reads as an empty
+  // index) and the table.
+  int index() const { return index_; }
+  IndexTable& table() { return *table_; }
+
+  // ---- Names
+  // The module that defines the name (KEYFFIND's data): 1 or more when the
+  // index holds it, 0 or less when not.
+  int find(const std::string& name);
+  // KEYFFIND's cursor for the name (found when its data is 1 or more).
+  NameCursor find_name(const std::string& name);
+  // The cursor at the first or the last name (KEYFFIRS, KEYFLAST); false
+  // when the index holds no name.
+  [[nodiscard]] bool first_name(NameCursor& cursor);
+  [[nodiscard]] bool last_name(NameCursor& cursor);
+  // One name on (KEYFNEXT) or back (KEYFPREV). At either end the index gives
+  // the cursor back unchanged: false, and the cursor stays as it was. Two
+  // entries of one name in one module share key and data, so only the
+  // position tells a step onto the second from no step at all.
+  [[nodiscard]] bool step_name(NameCursor& cursor, bool forward);
+
+  // ---- Modules: the records of TALMOREX.ODB
+  // Record m with the fields of N. A record outside 1..N, past the end of
+  // the file, or of a file that is not there reads as zero bytes; the vector
+  // always has N bytes.
+  void module(int m, ModuleRecord& rec) const;
+  ModuleRecord module(int m) const;
+  // Its path, trimmed.
+  std::string path(int m) const;
+  // The modules it needs: those whose byte in its vector is 1, in record
+  // order.
+  std::vector<int> needs(int m) const;
+
+ private:
+  void take_index();
+  void take_modules(int module_count);
+
+  IndexTable own_{};
+  IndexTable* table_;
+  int index_ = 0;
+  bool borrowed_ = false;  // the caller's open index, left open
+  int odb_ = 0;
+  int modules_ = 0;
+  int publics_ = 0;
+};
 
 // ---------------------------------------------------------------------------
 // Database builder (tmlbmake.cpp): the user picks directories of the current

@@ -33,7 +33,7 @@ inline int write_database(const std::vector<FixtureModule>& modules) {
       if (KEYFINST(handle, table, name, r) == keyins::kInserted) ++p;
     }
   }
-  KEYFCLOS(handle, table);
+  if (KEYFCLOS(handle, table) != doserr::kOk) return -1;  // no P: the caller's checks fail
   const int number = FREEFILE();
   open_module_file(number, n);
   for (int r = 1; r <= n; ++r) {

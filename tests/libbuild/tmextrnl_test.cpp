@@ -144,7 +144,7 @@ TEST_F(Resolution, ModuleNumberBeyondTheDatabaseIsAMissingName) {
     const int handle = FREEFILE();
     KEYFOPEN(handle, kIndexBase, table);
     ASSERT_EQ(KEYFINST(handle, table, "ghost", 9), keyins::kInserted);
-    KEYFCLOS(handle, table);
+    EXPECT_EQ(KEYFCLOS(handle, table), doserr::kOk);
   }
   ASSERT_EQ(resolve({"ghost"}), Outcome::Restarted);
   EXPECT_TRUE(screen_contains(host.con().snapshot(0), " ghost "));

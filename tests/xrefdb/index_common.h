@@ -66,7 +66,7 @@ class IndexFixture : public ::testing::Test {
   }
   void create(int k) { KEYFCRET(kHandle, "IX", k); }
   void open() { KEYFOPEN(kHandle, "IX", table); }
-  void close() { KEYFCLOS(kHandle, table); }
+  void close() { EXPECT_EQ(KEYFCLOS(kHandle, table), doserr::kOk); }
   void create_open(int k) {
     create(k);
     open();

@@ -42,7 +42,7 @@ TEST_F(IndexDamage, UnusableHeaderReadsAsAnIndexWithoutRecords) {
     KEYFNEXT(1, t, cur.key, cur.data, cur.position);
     EXPECT_EQ(cur, (Cursor{"abc", 7, 1})) << c.name;
     EXPECT_EQ(KEYFINST(1, t, "x", 1), -3) << c.name;
-    KEYFCLOS(1, t);
+    EXPECT_EQ(KEYFCLOS(1, t), doserr::kOk);
     EXPECT_FALSE(file_is_open(1));
     // Neither file was written.
     EXPECT_EQ(h.drive().read("IX.hdr"), c.header) << c.name;
@@ -175,7 +175,7 @@ TEST_F(DamagedTree, CountersThatDoNotFitSixteenBits) {
     std::string before = h.drive().read("IX.idx");
     EXPECT_EQ(KEYFINST(1, t, "A", 1), -3) << c.next << " " << c.free_head;
     EXPECT_EQ(h.drive().read("IX.idx"), before);
-    KEYFCLOS(1, t);
+    EXPECT_EQ(KEYFCLOS(1, t), doserr::kOk);
   }
 }
 
@@ -371,7 +371,7 @@ TEST(IndexDamageRandom, EveryWalkEnds) {
       KEYFFIND(1, t, f.key, f.data, f.position);
       KEYFINST(1, t, k, 3);
     }
-    KEYFCLOS(1, t);
+    EXPECT_EQ(KEYFCLOS(1, t), doserr::kOk);
   }
 }
 

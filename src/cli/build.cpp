@@ -121,9 +121,7 @@ class LineTalk : public BuildTalk {
 
 }  // namespace
 
-int build_command(const std::vector<std::string>& args) {
-  Arguments a;
-  if (!parse_arguments(kCommand, args, {}, a)) return kWrongUsage;
+int build_command(const Arguments& a) {
   // Each directory as the list of directories spells it: from the root of
   // the current drive, upper case.
   std::vector<std::string> wanted;

@@ -28,9 +28,7 @@ std::string joined(const std::vector<std::string>& items) {
 
 }  // namespace
 
-int check_command(const std::vector<std::string>& args) {
-  Arguments a;
-  if (!parse_arguments(kCommand, args, {{"--json", false}}, a)) return kWrongUsage;
+int check_command(const Arguments& a) {
   if (!a.operands.empty()) return wrong_usage(kCommand, "no arguments but --json");
   DatabaseReader db;
   if (!open_database(kCommand, db)) return kError;

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,14 +29,21 @@ void result_line(std::string_view text);
 void result_text(std::string_view text);
 // The problem and the command's usage line on stderr; returns kWrongUsage.
 int wrong_usage(std::string_view command, std::string_view problem);
-// Whether anything was written to stderr by message() in this run.
+// Whether anything was written to stderr by message() or wrong_usage() in
+// this run of a command.
 bool said_anything();
 
 // ---- Arguments (cli.cpp) ---------------------------------------------------------
 
+// One option of a command, declared with its help text: the parser takes
+// what the table names, and the command's help lists each option that has
+// a text.
 struct OptionRule {
   const char* name;  // "--lib"
   bool takes_value;
+  // Its help after "  NAME  " (a line that goes on is indented to stand
+  // under the text); null when the command's own text tells of it.
+  const char* help = nullptr;
 };
 
 struct Arguments {
@@ -43,13 +51,18 @@ struct Arguments {
   std::set<std::string> flags;                // options without a value that were given
   std::map<std::string, std::string> values;  // options with a value
   bool has(const std::string& name) const { return flags.contains(name) || values.contains(name); }
+  // The value of an option given with one; empty when it was not given.
+  std::string value(const std::string& name) const {
+    const auto it = values.find(name);
+    return it == values.end() ? std::string() : it->second;
+  }
 };
 
 // Splits args into operands and the options of rules ("--lib NAME" or
 // "--lib=NAME"; "--" ends the options). An unknown or repeated option, or one
 // without its value, is wrong usage: said, and false.
-bool parse_arguments(std::string_view command, const std::vector<std::string>& args,
-                     const std::vector<OptionRule>& rules, Arguments& out);
+[[nodiscard]] bool parse_arguments(std::string_view command, const std::vector<std::string>& args,
+                                   std::span<const OptionRule> rules, Arguments& out);
 
 // A DOS path given on the command line ("\" or "/" between the parts,
 // relative to the current drive and directory) as its full DOS name
@@ -110,11 +123,13 @@ class JsonWriter {
 
 // ---- The commands ---------------------------------------------------------------------
 
-int build_command(const std::vector<std::string>& args);
-int xref_command(const std::vector<std::string>& args);
-int needs_command(const std::vector<std::string>& args);
-int check_command(const std::vector<std::string>& args);
-int make_command(const std::vector<std::string>& args);
+// Each gets its words parsed by the options of its entry in the table of
+// commands (cli.cpp); the librarian reads its own words.
+int build_command(const Arguments& a);
+int xref_command(const Arguments& a);
+int needs_command(const Arguments& a);
+int check_command(const Arguments& a);
+int make_command(const Arguments& a);
 int lib_command(const std::vector<std::string>& args);
 
 }  // namespace tx::cli

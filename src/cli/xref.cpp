@@ -59,9 +59,7 @@ class Xref {
 
 }  // namespace
 
-int xref_command(const std::vector<std::string>& args) {
-  Arguments a;
-  if (!parse_arguments(kCommand, args, {{"--json", false}}, a)) return kWrongUsage;
+int xref_command(const Arguments& a) {
   DatabaseReader db;
   if (!open_database(kCommand, db)) return kError;
   const bool all = a.operands.empty();

@@ -146,7 +146,10 @@ int build_command(const Arguments& a) {
     build_database(table, talk);
   }
   close_all_files();
-  read_pointer_file(counts);
+  if (const int err = read_pointer_file(counts); err != doserr::kOk) {
+    message(kCommand, std::string(kPointerFile) + ": " + message_error_text(err));
+    return kError;
+  }
   result_line(std::to_string(counts.module_count) + " modules, " + std::to_string(counts.public_count) +
               " PUBLIC names");
   return kSuccess;

@@ -138,7 +138,7 @@ void general_help() {
   result_text(text);
 }
 
-int command_help(const Command& c) {
+[[nodiscard]] int command_help(const Command& c) {
   if (c.run_words != nullptr) return c.run_words({"--help"});
   std::string text = "usage: talmorex " + std::string(c.synopsis) + "\n\n" + c.details;
   for (const OptionRule& option : c.options) {
@@ -149,7 +149,7 @@ int command_help(const Command& c) {
 }
 
 // Wrong usage of the program itself: the problem and the short usage.
-int program_usage(std::string_view problem) {
+[[nodiscard]] int program_usage(std::string_view problem) {
   write_to(stderr, "talmorex: " + std::string(problem) + "\n");
   write_to(stderr, "usage: talmorex [COMMAND [ARG...]]   (talmorex --help lists the commands)\n");
   return kWrongUsage;
@@ -180,7 +180,7 @@ int run_command(const Command& c, const std::vector<std::string>& words) {
   }
 }
 
-int dispatch(const std::vector<std::string>& args, const std::string& version) {
+[[nodiscard]] int dispatch(const std::vector<std::string>& args, const std::string& version) {
   const std::string& first = args.front();
   if (first == "--help" || first == "-h") {
     general_help();
@@ -241,6 +241,10 @@ bool said_anything() { return run_state<Said>().anything; }
 bool parse_arguments(std::string_view command, const std::vector<std::string>& args,
                      std::span<const OptionRule> rules, Arguments& out) {
   out = Arguments{};
+  auto refuse = [command](const std::string& problem) {
+    (void)wrong_usage(command, problem);  // said; the caller's status is kWrongUsage
+    return false;
+  };
   bool options = true;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& word = args[i];
@@ -258,19 +262,10 @@ bool parse_arguments(std::string_view command, const std::vector<std::string>& a
     for (const OptionRule& r : rules) {
       if (name == r.name) rule = &r;
     }
-    if (rule == nullptr) {
-      wrong_usage(command, "unknown option '" + name + "'");
-      return false;
-    }
-    if (out.has(name)) {
-      wrong_usage(command, name + " is given twice");
-      return false;
-    }
+    if (rule == nullptr) return refuse("unknown option '" + name + "'");
+    if (out.has(name)) return refuse(name + " is given twice");
     if (!rule->takes_value) {
-      if (eq != std::string::npos) {
-        wrong_usage(command, name + " takes no value");
-        return false;
-      }
+      if (eq != std::string::npos) return refuse(name + " takes no value");
       out.flags.insert(name);
       continue;
     }
@@ -279,13 +274,9 @@ bool parse_arguments(std::string_view command, const std::vector<std::string>& a
     } else if (i + 1 < args.size()) {
       out.values[name] = args[++i];
     } else {
-      wrong_usage(command, name + " needs a value");
-      return false;
+      return refuse(name + " needs a value");
     }
-    if (out.values[name].empty()) {
-      wrong_usage(command, name + " needs a value");
-      return false;
-    }
+    if (out.values[name].empty()) return refuse(name + " needs a value");
   }
   return true;
 }

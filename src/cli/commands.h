@@ -28,7 +28,7 @@ void result_line(std::string_view text);
 // Text of the result on stdout as it stands.
 void result_text(std::string_view text);
 // The problem and the command's usage line on stderr; returns kWrongUsage.
-int wrong_usage(std::string_view command, std::string_view problem);
+[[nodiscard]] int wrong_usage(std::string_view command, std::string_view problem);
 // Whether anything was written to stderr by message() or wrong_usage() in
 // this run of a command.
 bool said_anything();
@@ -67,10 +67,10 @@ struct Arguments {
 // A DOS path given on the command line ("\" or "/" between the parts,
 // relative to the current drive and directory) as its full DOS name
 // ("C:\APP\ORDERS.OBJ"). Returns a DOS error code.
-int full_argument_path(const std::string& argument, std::string& full);
+[[nodiscard]] int full_argument_path(const std::string& argument, std::string& full);
 // The full DOS name of an object file given on the command line, which must
 // exist; when it does not, says why for the command and returns false.
-bool existing_file(std::string_view command, const std::string& argument, std::string& full);
+[[nodiscard]] bool existing_file(std::string_view command, const std::string& argument, std::string& full);
 // The text of a DOS error code for messages ("file not found").
 std::string message_error_text(int error);
 
@@ -82,9 +82,9 @@ std::string message_error_text(int error);
 // command and returns false.
 [[nodiscard]] bool open_database(std::string_view command, DatabaseReader& db);
 // Says that the database is damaged, with the detail; returns kError.
-int damaged(std::string_view command, const std::string& detail);
+[[nodiscard]] int damaged(std::string_view command, const std::string& detail);
 // The same for an index entry that names module m, which it does not have.
-int no_such_module(std::string_view command, const DatabaseReader& db, int m);
+[[nodiscard]] int no_such_module(std::string_view command, const DatabaseReader& db, int m);
 
 // The EXTERNAL names of a module's object file (a path of the database) as
 // the builder reads them, in the file's order; none when one of its lists
@@ -95,7 +95,7 @@ std::vector<std::string> module_externals(const std::string& path);
 // (its capacity, the public count, is the most it takes); when the file has
 // too many, says so for the command, with the tail after the message, and
 // returns false.
-bool object_externals(std::string_view command, const std::string& object, std::vector<std::string>& names,
+[[nodiscard]] bool object_externals(std::string_view command, const std::string& object, std::vector<std::string>& names,
                       int& count, std::string_view tail = {});
 
 // ---- JSON (json.cpp) ---------------------------------------------------------------
@@ -125,11 +125,11 @@ class JsonWriter {
 
 // Each gets its words parsed by the options of its entry in the table of
 // commands (cli.cpp); the librarian reads its own words.
-int build_command(const Arguments& a);
-int xref_command(const Arguments& a);
-int needs_command(const Arguments& a);
-int check_command(const Arguments& a);
-int make_command(const Arguments& a);
-int lib_command(const std::vector<std::string>& args);
+[[nodiscard]] int build_command(const Arguments& a);
+[[nodiscard]] int xref_command(const Arguments& a);
+[[nodiscard]] int needs_command(const Arguments& a);
+[[nodiscard]] int check_command(const Arguments& a);
+[[nodiscard]] int make_command(const Arguments& a);
+[[nodiscard]] int lib_command(const std::vector<std::string>& args);
 
 }  // namespace tx::cli

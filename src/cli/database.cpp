@@ -46,7 +46,7 @@ bool open_database(std::string_view command, DatabaseReader& db) {
     message(command, "there is no cross-reference database in " + current_dos_directory() +
                          "; build one with: talmorex build");
   } else {
-    damaged(command, fault_detail(check));
+    (void)damaged(command, fault_detail(check));  // said; the caller's status is kError
   }
   return false;
 }

@@ -43,7 +43,7 @@ bool is_none(const std::string& value) { return ascii_lower(value) == "none"; }
 
 // The name check of the screens. A name whose file exists is kept: the
 // build replaces it, as the screens do once the user has said so.
-bool name_accepted(const std::string& name) {
+[[nodiscard]] bool name_accepted(const std::string& name) {
   if (name.empty()) return true;
   int status = doserr::kOk;
   const bool forbidden = CHKFNAME(name, status) != 0;
@@ -117,11 +117,12 @@ struct Request {
 };
 
 // False for wrong usage, which is said.
-bool parse_request(const Arguments& a, Request& r) {
+[[nodiscard]] bool parse_request(const Arguments& a, Request& r) {
   const int sources = static_cast<int>(a.operands.size()) + (a.has("--routines") ? 1 : 0) + (a.has("--list") ? 1 : 0);
   if (sources != 1) {
-    wrong_usage(kCommand, sources == 0 ? "for what? give FILE.OBJ, --routines or --list"
-                                       : "one of FILE.OBJ, --routines and --list");
+    // Said; the caller's status is kWrongUsage.
+    (void)wrong_usage(kCommand, sources == 0 ? "for what? give FILE.OBJ, --routines or --list"
+                                             : "one of FILE.OBJ, --routines and --list");
     return false;
   }
   r.source = !a.operands.empty() ? Source::Object : a.has("--routines") ? Source::Routines : Source::List;
@@ -130,7 +131,7 @@ bool parse_request(const Arguments& a, Request& r) {
   if (r.source == Source::Routines) {
     r.routines = routine_names(a.value("--routines"), r.routine_count);
     if (r.routine_count == 0) {
-      wrong_usage(kCommand, "--routines names no routine");
+      (void)wrong_usage(kCommand, "--routines names no routine");
       return false;
     }
   }
@@ -145,7 +146,7 @@ bool parse_request(const Arguments& a, Request& r) {
 // ---- The work ------------------------------------------------------------------------
 
 // The defaults of TALMOREX.DEF; false when there are none (said).
-bool load_defaults(DefaultsRecord& defaults) {
+[[nodiscard]] bool load_defaults(DefaultsRecord& defaults) {
   if (!FILEEXST(kDefaultsFileName)) {
     message(kCommand, std::string("there are no defaults (") + kDefaultsFileName + ") in " + current_dos_directory() +
                           ": " + defaults_hint());
@@ -169,7 +170,7 @@ struct Presets {
 };
 
 // False when the object file or the saved list cannot be read (said).
-bool find_presets(const Request& r, Presets& p) {
+[[nodiscard]] bool find_presets(const Request& r, Presets& p) {
   if (r.source == Source::Object) {
     if (!existing_file(kCommand, r.object, p.object)) return false;
     // The file selector gives the file's name in lower case, and choice 4
@@ -196,7 +197,7 @@ bool find_presets(const Request& r, Presets& p) {
 
 // The two library names as the screens would take them; false when one is
 // refused or, for choice 1, neither is wanted (said).
-bool library_names(const Request& r, const Presets& p, std::string& lib_name, std::string& qlb_name) {
+[[nodiscard]] bool library_names(const Request& r, const Presets& p, std::string& lib_name, std::string& qlb_name) {
   lib_name = r.lib_given ? (is_none(r.lib) ? "" : with_extension(as_typed(r.lib), ".LIB")) : with_extension(p.lib, ".LIB");
   // Choice 4 offers the object file's stem again; choice 1 the LIB name.
   const std::string qlb_preset = r.source == Source::Object ? p.lib : lib_name;
@@ -213,7 +214,7 @@ bool library_names(const Request& r, const Presets& p, std::string& lib_name, st
 
 // The names to resolve, as choice 4 or choice 1 has them; false when there
 // are none to be had (said).
-bool names_to_resolve(const Request& r, const Presets& p, DatabaseReader& db, TextList& names, int& count) {
+[[nodiscard]] bool names_to_resolve(const Request& r, const Presets& p, DatabaseReader& db, TextList& names, int& count) {
   if (r.source == Source::Routines) {
     names = r.routines;
     count = r.routine_count;
@@ -238,7 +239,7 @@ bool names_to_resolve(const Request& r, const Presets& p, DatabaseReader& db, Te
 
 // The modules of the names, as the resolution of both choices flags them;
 // false when a name or a module's object file is missing (said).
-bool resolve(DatabaseReader& db, const TextList& names, int count, std::vector<int>& flags) {
+[[nodiscard]] bool resolve(DatabaseReader& db, const TextList& names, int count, std::vector<int>& flags) {
   flags.assign(static_cast<std::size_t>(db.modules()) + 1, 0);
   const std::vector<int> unknown = resolve_names(names, count, flags, db.modules(), db.table());
   for (const int entry : unknown) {
@@ -256,7 +257,7 @@ bool resolve(DatabaseReader& db, const TextList& names, int count, std::vector<i
 
 // The batch file and the response files, each whole or not at all, the
 // names of those written on stdout; with run, the batch file run.
-int write_files(const std::string& lib_name, const std::string& qlb_name, const std::vector<int>& flags,
+[[nodiscard]] int write_files(const std::string& lib_name, const std::string& qlb_name, const std::vector<int>& flags,
                 int modules, const DefaultsRecord& defaults, bool run) {
   const BuildFiles files = write_build_files(lib_name, qlb_name, flags, modules, defaults);
   if (files.error != doserr::kOk) {
@@ -282,7 +283,7 @@ int write_files(const std::string& lib_name, const std::string& qlb_name, const 
   return kSuccess;
 }
 
-int make(const Request& r) {
+[[nodiscard]] int make(const Request& r) {
   DefaultsRecord defaults;
   if (!load_defaults(defaults)) return kError;
   DatabaseReader db;

@@ -23,7 +23,7 @@ class Xref {
   // a module it does not have (said).
   [[nodiscard]] bool show(const NameCursor& c) {
     if (!db_.is_module(c.data)) {
-      no_such_module(kCommand, db_, c.data);
+      (void)no_such_module(kCommand, db_, c.data);  // said; the caller's status is kError
       return false;
     }
     std::string name = c.key;

@@ -27,7 +27,7 @@ std::vector<std::string> flagged_stems(const std::vector<int>& module_flags, int
 
 // Writes the lines and closes the file: the DOS error of the first write or
 // of the close that failed, the file then removed; 0 when it is whole.
-int write_whole(int number, const std::string& name, const std::vector<std::string>& lines) {
+[[nodiscard]] int write_whole(int number, const std::string& name, const std::vector<std::string>& lines) {
   int err = doserr::kOk;
   for (const auto& line : lines) {
     if (err == doserr::kOk) err = write_line(number, line);

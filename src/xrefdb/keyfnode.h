@@ -40,10 +40,10 @@ bool in_file(int handle, int record);
 const IndexNode& read_node(int handle, IndexState& row, int record);
 // Writes the row's buffer as record n; a failed write drops the key order,
 // which must only ever describe what the file holds.
-int write_node(int handle, IndexState& row, int record);
+[[nodiscard]] int write_node(int handle, IndexState& row, int record);
 // Writes the node as record n and an all-zero record as n + 1 in one write;
 // the buffer is left holding the zero record, the last one written.
-int write_node_and_zero(int handle, IndexState& row, int record, const IndexNode& node);
+[[nodiscard]] int write_node_and_zero(int handle, IndexState& row, int record, const IndexNode& node);
 // Builds the key order from the node file when the tree is a proper search
 // tree with consistent parent links and every node below next record (a free
 // list beside it does not matter); otherwise leaves it invalid.

@@ -60,7 +60,8 @@ void KEYFOPEN(int handle, const std::string& base, IndexTable& table) {
   row.free_head = h.free_head;
 
   row.buffer = IndexNode{std::string(static_cast<std::size_t>(row.key_length), '\0')};
-  if (row.next_record >= 1) keyf::write_node(handle, row, row.next_record);
+  // Held until the close, whose result tells of a write that failed.
+  if (row.next_record >= 1) (void)keyf::write_node(handle, row, row.next_record);
   keyf::build_order(handle, row);
 }
 

@@ -102,9 +102,9 @@ int open_index_handle(const IndexTable& table, const std::string& base);
 // sees them) until this or KEYFCLOS writes them to the node file, in record
 // order and in as few writes as they allow. Returns a DOS error code; records
 // that could not be written stay held for the next try.
-int write_index(int handle, IndexTable& table);
+[[nodiscard]] int write_index(int handle, IndexTable& table);
 // Inserts a key with its data (1..32767); a keyins status.
-int KEYFINST(int handle, IndexTable& table, const std::string& key, int data);
+[[nodiscard]] int KEYFINST(int handle, IndexTable& table, const std::string& key, int data);
 // Looks a key up: its data and position, or the nearest key with its data negated.
 void KEYFFIND(int handle, IndexTable& table, std::string& key, int& data, int& position);
 // The smallest and the greatest key, with data and position.
@@ -146,25 +146,25 @@ bool is_database_file(const std::string& name);
 // N + 65; a negative count is taken as 0.
 int module_record_length(int module_count);
 // Opens TALMOREX.ODB under the file number with records of N + 65 bytes.
-int open_module_file(int number, int module_count);
+[[nodiscard]] int open_module_file(int number, int module_count);
 // Reads record n of the module file open under the number. A record outside
 // 1..N, or past the end of the file, reads as zero bytes; the vector always
 // has N bytes.
 void read_module(int number, int module_count, int record, ModuleRecord& rec);
 // Writes record n (1..N): path 64, flag 1, vector N (cut or zero-filled).
-int write_module(int number, int module_count, int record, const ModuleRecord& rec);
+[[nodiscard]] int write_module(int number, int module_count, int record, const ModuleRecord& rec);
 // Writes the records as records first, first + 1, ... (all within 1..N) in
 // one write.
-int write_modules(int number, int module_count, int first, const std::vector<ModuleRecord>& recs);
+[[nodiscard]] int write_modules(int number, int module_count, int first, const std::vector<ModuleRecord>& recs);
 // A record of module count N with a blank path, flag 0 and N zero bytes.
 ModuleRecord empty_module(int module_count);
 
 // Reads record 1 of TALMOREX.PTR under a free file number. A missing file is
 // not created: the counts are 0 and the DOS error comes back. Negative counts
 // read as 0; the bytes a short file lacks read as zero bytes.
-int read_pointer_file(PointerRecord& ptr);
+[[nodiscard]] int read_pointer_file(PointerRecord& ptr);
 // Writes record 1 of TALMOREX.PTR (created if missing).
-int write_pointer_file(const PointerRecord& ptr);
+[[nodiscard]] int write_pointer_file(const PointerRecord& ptr);
 // The length in bytes of a file of the current directory, read without
 // creating it; -1 when it is not there or cannot be read.
 long long database_file_bytes(const std::string& name);

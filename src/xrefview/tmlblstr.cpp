@@ -164,7 +164,7 @@ class Output {
 
 // Closes the report file. One that was not written whole is removed and
 // named with the reason (false); the user goes back to the main menu.
-bool end_report(Output& out, const std::string& file_name) {
+[[nodiscard]] bool end_report(Output& out, const std::string& file_name) {
   if (out.screen()) return true;
   const int err = out.close();
   if (err == doserr::kOk) return true;

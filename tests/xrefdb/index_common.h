@@ -61,7 +61,7 @@ class IndexFixture : public ::testing::Test {
   std::string hdr() { return host.drive().read("IX.hdr"); }
   // The node file with the records that the open index holds written out.
   std::string idx() {
-    write_index(kHandle, table);
+    (void)write_index(kHandle, table);  // an index that is not open has nothing to write
     return host.drive().read("IX.idx");
   }
   void create(int k) { KEYFCRET(kHandle, "IX", k); }

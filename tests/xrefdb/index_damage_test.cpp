@@ -369,7 +369,7 @@ TEST(IndexDamageRandom, EveryWalkEnds) {
     for (const char* k : {"A", "C", "E", "Z", ""}) {
       Cursor f{k};
       KEYFFIND(1, t, f.key, f.data, f.position);
-      KEYFINST(1, t, k, 3);
+      (void)KEYFINST(1, t, k, 3);  // whatever it answers, nothing may crash or hang
     }
     EXPECT_EQ(KEYFCLOS(1, t), doserr::kOk);
   }

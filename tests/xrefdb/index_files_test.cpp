@@ -42,7 +42,7 @@ TEST(IndexFilesAsLinks, AreNeverWrittenThrough) {
   IndexTable table{};
   KEYFCRET(1, kIndexBase, kIndexKeyLength);
   KEYFOPEN(1, kIndexBase, table);
-  KEYFINST(1, table, "alpha", 1);
+  (void)KEYFINST(1, table, "alpha", 1);  // refused or not, nothing may go through the links
   EXPECT_EQ(KEYFCLOS(1, table), doserr::kOk);
   EXPECT_EQ(outside.read("THEIRS"), "theirs");
   EXPECT_EQ(h.drive().read("OTHER/MINE"), "mine");
@@ -403,7 +403,7 @@ TEST_F(IndexFiles, TwoIndexesSideBySide) {
   KEYFCRET(2, "IY", 6);
   KEYFOPEN(2, "IY", table);
   insert("A", 1);
-  KEYFINST(2, table, "B", 2);
+  EXPECT_EQ(KEYFINST(2, table, "B", 2), keyins::kInserted);
   Cursor c{"B"};
   KEYFFIND(2, table, c.key, c.data, c.position);
   EXPECT_EQ(c, (Cursor{"B     ", 2, 1}));

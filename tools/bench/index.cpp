@@ -103,7 +103,12 @@ void run_damaged(const std::vector<std::string>& keys) {
   int h = tx::FREEFILE();
   tx::KEYFCRET(h, tx::kIndexBase, tx::kIndexKeyLength);
   tx::KEYFOPEN(h, tx::kIndexBase, table);
-  for (std::size_t i = 0; i < keys.size(); ++i) tx::KEYFINST(h, table, keys[i], static_cast<int>(i % 500) + 1);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (tx::KEYFINST(h, table, keys[i], static_cast<int>(i % 500) + 1) != tx::keyins::kInserted) {
+      std::fprintf(stderr, "the index took no more keys\n");
+      return;
+    }
+  }
   if (tx::KEYFCLOS(h, table) != tx::doserr::kOk) std::fprintf(stderr, "the index could not be written\n");
   const int length = tx::kIndexKeyLength + tx::keynode::kFixedLength;
   const long middle = static_cast<long>(keys.size() / 2);

@@ -252,5 +252,23 @@ TEST_F(ResponseFiles, MissingModuleFileIsNotCreated) {
   EXPECT_EQ(host.drive().read("WORK/LIBRARY.MAK"), crlf({"MY.LIB", "Y ", "+++ ;"}));
 }
 
+// A response file whose few lines wait in the buffer until the close, on a
+// disk that takes none of them: only the close can tell, and then the file
+// is not left behind for the batch file to feed a tool.
+TEST_F(ResponseFiles, AFailedCloseIsTheResult) {
+  test::SmallDisk disk(host.drive().path() / "WORK", 64 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  host.drive().write("BQLB40.LIB", "lib");
+  defaults.link_libraries = ",BQLB40.LIB";
+  for (const auto& [kind, file] : {std::pair{ResponseFile::Library, "WORK/LIBRARY.MAK"},
+                                   std::pair{ResponseFile::QuickLibrary, "WORK/QUICKLIB.MQL"}}) {
+    disk.fill();
+    ASSERT_EQ(make(kind, "C:\\LIB\\MY.LIB"), Outcome::Returned) << file;
+    EXPECT_EQ(error, doserr::kDiskFull) << file;
+    EXPECT_FALSE(host.drive().exists(file)) << file;
+    std::filesystem::remove(host.drive().path() / "WORK/FILLER.DAT");
+  }
+}
+
 }  // namespace
 }  // namespace tx

@@ -77,6 +77,32 @@ TEST_F(Resolution, UnionOfDefiningModulesAndTheirVectors) {
   EXPECT_EQ(host.con().bells, 0);
 }
 
+// The last module, reached only through the vectors of the modules that the
+// names find: it is flagged like any other.
+TEST_F(Resolution, TheLastModuleThroughAVectorOnly) {
+  ASSERT_EQ(test::write_database({
+                {"\\A.OBJ", {"alpha"}, {0, 0, 0, 0, 1}},
+                {"\\B.OBJ", {"beta"}, {0, 0, 1, 0, 1}},
+                {"\\C.OBJ", {"gamma"}, {0, 0, 0, 0, 0}},
+                {"\\D.OBJ", {"delta"}, {0, 0, 0, 0, 0}},
+                {"\\E.OBJ", {"eps"}, {0, 0, 0, 0, 0}},
+            }),
+            5);
+  struct Case {
+    std::vector<std::string> names;
+    std::vector<int> modules;
+  } cases[] = {
+      {{"alpha"}, {1, 5}},
+      {{"beta"}, {2, 3, 5}},
+      {{"delta", "alpha"}, {1, 4, 5}},
+  };
+  for (const auto& c : cases) {
+    flags.assign(6, 0);
+    ASSERT_EQ(resolve(c.names), Outcome::Returned);
+    EXPECT_EQ(flagged(), c.modules) << c.names.front();
+  }
+}
+
 // A caller that holds the index open (the command line does) has it used as
 // it is: not opened a second time, whose key order would be held twice, and
 // still open afterwards. The list of all names uses it too.

@@ -1,10 +1,12 @@
 // The cross-reference database: the keyed index of PUBLIC names (a pair of
 // random files holding an unbalanced binary search tree with parent links),
 // the object-module file TALMOREX.ODB and the pointer file TALMOREX.PTR, the
-// database builder and the key select box. The index and file modules never
-// touch the screen: results come back through out-parameters. The builder
-// and the key select box are screens of their own (and may end the program
-// with a one-line message).
+// one reader that every user of the four files goes through, the database
+// builder and the key select box. The layouts of the files are in
+// dbformat.h. The index, file and reader modules never touch the screen:
+// results come back through out-parameters. The builder and the key select
+// box are screens of their own (and may end the program with a one-line
+// message).
 #pragma once
 
 #include <array>
@@ -85,7 +87,7 @@ IndexFiles read_index_files(const std::string& base);
 // Closes an index and writes its counters back into the header. Returns the
 // DOS error of the first write that failed (the held node records, then the
 // header), 0 when the index is on disk whole; a handle outside the table gives
-// 6 and closes nothing.
+// doserr::kInvalidHandle and closes nothing.
 [[nodiscard]] int KEYFCLOS(int handle, IndexTable& table);
 // A reader's close (it changed nothing): the node file is closed, the header
 // left as it is, and what the open kept of the index (its key order, as

@@ -100,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   walk(h, table, true);
   walk(h, table, false);
   if (options & 2) {
-    for (const char* k : kKeys) tx::KEYFINST(h, table, k, 7);
+    // Refused or not, an insert into a hostile index must not crash or hang.
+    for (const char* k : kKeys) (void)tx::KEYFINST(h, table, k, 7);
     walk(h, table, true);
     walk(h, table, false);
   }

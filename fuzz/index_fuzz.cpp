@@ -100,12 +100,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   walk(h, table, true);
   walk(h, table, false);
   if (options & 2) {
-    for (const char* k : kKeys) tx::KEYFINST(h, table, k, 7);
+    // Refused or not, an insert into a hostile index must not crash or hang.
+    for (const char* k : kKeys) (void)tx::KEYFINST(h, table, k, 7);
     walk(h, table, true);
     walk(h, table, false);
   }
   if (options & 1) {
-    tx::KEYFCLOS(h, table);
+    // A hostile header may leave nothing worth writing; only a crash or a
+    // hang would be a fault here.
+    (void)tx::KEYFCLOS(h, table);
   } else {
     tx::close_file(h);
   }

@@ -121,9 +121,7 @@ class LineTalk : public BuildTalk {
 
 }  // namespace
 
-int build_command(const std::vector<std::string>& args) {
-  Arguments a;
-  if (!parse_arguments(kCommand, args, {}, a)) return kWrongUsage;
+int build_command(const Arguments& a) {
   // Each directory as the list of directories spells it: from the root of
   // the current drive, upper case.
   std::vector<std::string> wanted;
@@ -148,7 +146,10 @@ int build_command(const std::vector<std::string>& args) {
     build_database(table, talk);
   }
   close_all_files();
-  read_pointer_file(counts);
+  if (const int err = read_pointer_file(counts); err != doserr::kOk) {
+    message(kCommand, std::string(kPointerFile) + ": " + message_error_text(err));
+    return kError;
+  }
   result_line(std::to_string(counts.module_count) + " modules, " + std::to_string(counts.public_count) +
               " PUBLIC names");
   return kSuccess;

@@ -29,12 +29,10 @@ std::string joined(const std::vector<std::string>& items) {
 
 }  // namespace
 
-int check_command(const std::vector<std::string>& args) {
-  Arguments a;
-  if (!parse_arguments(kCommand, args, {{"--json", false}}, a)) return kWrongUsage;
+int check_command(const Arguments& a) {
   if (!a.operands.empty()) return wrong_usage(kCommand, "no arguments but --json");
-  Database db;
-  if (!db.open(kCommand)) return kError;
+  DatabaseReader db;
+  if (!open_database(kCommand, db)) return kError;
 
   // Names sort as byte strings.
   std::map<std::string, std::vector<std::string>> unresolved;
@@ -53,7 +51,7 @@ int check_command(const std::vector<std::string>& args) {
       if (m < 1) {
         unresolved[name].push_back(path);
       } else if (!db.is_module(m)) {
-        return db.no_such_module(kCommand, m);
+        return no_such_module(kCommand, db, m);
       }
     }
   }
@@ -71,19 +69,17 @@ int check_command(const std::vector<std::string>& args) {
     }
     group.clear();
   };
-  XrefCursor c;
-  KEYFFIRS(db.index(), db.table(), c.key, c.data, c.position);
-  if (c.position > 0 && c.data > 0) {
+  if (NameCursor c; db.first_name(c)) {
     do {
       if (!db.is_module(c.data)) {
-        return db.no_such_module(kCommand, c.data);
+        return no_such_module(kCommand, db, c.data);
       }
       if (c.key != group_key) {
         close_group();
         group_key = c.key;
       }
       if (std::find(group.begin(), group.end(), c.data) == group.end()) group.push_back(c.data);
-    } while (xref_step(db.index(), db.table(), c, true));
+    } while (db.step_name(c, true));
     close_group();
   }
   std::stable_sort(duplicates.begin(), duplicates.end(),

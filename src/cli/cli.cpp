@@ -15,12 +15,37 @@ namespace tx {
 namespace cli {
 namespace {
 
+// The options of each command, with their help texts.
+constexpr OptionRule kXrefOptions[] = {
+    {"--json", false,
+     "{\"publics\": [{\"name\": ..., \"module\": ..., \"flag\": \"R\",\n"
+     "           \"needs\": [...]}], \"missing\": [...]}\n"},
+};
+constexpr OptionRule kNeedsOptions[] = {
+    {"--json", false,
+     "{\"object\": ..., \"modules\": [{\"module\": ..., \"why\": [...]}],\n"
+     "           \"unresolved\": [...]}\n"},
+};
+constexpr OptionRule kCheckOptions[] = {
+    {"--json", false,
+     "{\"unresolved\": [{\"name\": ..., \"needed_by\": [...]}],\n"
+     "           \"duplicates\": [{\"name\": ..., \"modules\": [...], \"used\": ...}]}\n"},
+};
+// The text of make tells of its options.
+constexpr OptionRule kMakeOptions[] = {
+    {"--routines", true}, {"--list", true}, {"--lib", true}, {"--qlb", true}, {"--run", false},
+};
+
 struct Command {
   const char* name;
   const char* synopsis;  // the usage line after "talmorex "
   const char* summary;   // one line for the list of commands
-  const char* details;   // the rest of its help text; none: the command tells its own usage
-  int (*run)(const std::vector<std::string>& args);
+  // The rest of its help text, before the options' lines; none: the command
+  // reads its own words and tells its own usage.
+  const char* details;
+  std::span<const OptionRule> options;  // what the parser takes and the help lists
+  int (*run)(const Arguments& a);
+  int (*run_words)(const std::vector<std::string>& words) = nullptr;  // a command that reads its own words
 };
 
 constexpr Command kCommands[] = {
@@ -34,33 +59,27 @@ constexpr Command kCommands[] = {
      "Each file left out and each limit reached is a line on stderr; while\n"
      "stderr is a terminal a progress line shows the pass, the module and the\n"
      "file. The result is the count of modules and PUBLIC names.\n",
-     build_command},
+     {}, build_command},
     {"xref", "xref [NAME...] [--json]", "the cross reference of PUBLIC names",
      "Without NAME every PUBLIC name of the database in index order, duplicates\n"
      "included; with NAMEs each of them (case does not matter). For each, the\n"
      "object file that defines it and the object files that one needs, as the\n"
      "report file of the full-screen cross reference holds them. A NAME that is\n"
-     "not in the database is a line on stderr, and the exit status is 1.\n"
-     "  --json  {\"publics\": [{\"name\": ..., \"module\": ..., \"flag\": \"R\",\n"
-     "           \"needs\": [...]}], \"missing\": [...]}\n",
-     xref_command},
+     "not in the database is a line on stderr, and the exit status is 1.\n",
+     kXrefOptions, xref_command},
     {"needs", "needs FILE.OBJ [--json]", "the modules a library for FILE.OBJ gets, and why",
      "The modules that a library for the object file gets, found as choice 4\n"
      "finds them, in database order, each with the shortest chain of names that\n"
      "pulls it in: an EXTERNAL of FILE.OBJ, then an EXTERNAL of each module on\n"
      "the way, the last name a PUBLIC of the module. An EXTERNAL of FILE.OBJ\n"
-     "that the database lacks is a line on stderr, and the exit status is 1.\n"
-     "  --json  {\"object\": ..., \"modules\": [{\"module\": ..., \"why\": [...]}],\n"
-     "           \"unresolved\": [...]}\n",
-     needs_command},
+     "that the database lacks is a line on stderr, and the exit status is 1.\n",
+     kNeedsOptions, needs_command},
     {"check", "check [--json]", "EXTERNALs no module defines, PUBLICs two modules define",
      "Every EXTERNAL name of the database's modules that no module defines,\n"
      "with the modules that name it, and every PUBLIC name that two or more\n"
      "modules define, with those modules and the one a library gets; both\n"
-     "sorted by name. The exit status is 0 when there is neither, else 3.\n"
-     "  --json  {\"unresolved\": [{\"name\": ..., \"needed_by\": [...]}],\n"
-     "           \"duplicates\": [{\"name\": ..., \"modules\": [...], \"used\": ...}]}\n",
-     check_command},
+     "sorted by name. The exit status is 0 when there is neither, else 3.\n",
+     kCheckOptions, check_command},
     {"make",
      "make (FILE.OBJ | --routines NAME[,NAME...] | --list SAVED.TLX) [--lib NAME|none] "
      "[--qlb NAME|none] [--run]",
@@ -72,11 +91,11 @@ constexpr Command kCommands[] = {
      "library out. --run then runs ML.BAT as the screens do and deletes it; the\n"
      "exit status is 1 when a program of it could not be run. The result is\n"
      "the files written.\n",
-     make_command},
+     kMakeOptions, make_command},
     // The librarian reads its own arguments, --help among them, as the batch
     // file hands them over.
     {"lib", "lib LIBRARY [/PAGESIZE:n] [operations] [, [listfile] [, [newlibrary]]] [;]",
-     "the librarian: writes and lists Microsoft-format libraries (messages on stdout)", nullptr,
+     "the librarian: writes and lists Microsoft-format libraries (messages on stdout)", nullptr, {}, nullptr,
      lib_command},
 };
 
@@ -89,7 +108,11 @@ const Command* find_command(std::string_view name) {
   return nullptr;
 }
 
-bool g_said = false;
+// What this run of a command has said; a run of the command line is one
+// host, so it starts afresh with each.
+struct Said {
+  bool anything = false;
+};
 
 void write_to(std::FILE* stream, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stream);
@@ -115,14 +138,18 @@ void general_help() {
   result_text(text);
 }
 
-int command_help(const Command& c) {
-  if (c.details == nullptr) return c.run({"--help"});
-  result_text("usage: talmorex " + std::string(c.synopsis) + "\n\n" + c.details);
+[[nodiscard]] int command_help(const Command& c) {
+  if (c.run_words != nullptr) return c.run_words({"--help"});
+  std::string text = "usage: talmorex " + std::string(c.synopsis) + "\n\n" + c.details;
+  for (const OptionRule& option : c.options) {
+    if (option.help != nullptr) text += "  " + std::string(option.name) + "  " + option.help;
+  }
+  result_text(text);
   return kSuccess;
 }
 
 // Wrong usage of the program itself: the problem and the short usage.
-int program_usage(std::string_view problem) {
+[[nodiscard]] int program_usage(std::string_view problem) {
   write_to(stderr, "talmorex: " + std::string(problem) + "\n");
   write_to(stderr, "usage: talmorex [COMMAND [ARG...]]   (talmorex --help lists the commands)\n");
   return kWrongUsage;
@@ -139,7 +166,10 @@ bool asks_for_help(const std::vector<std::string>& args) {
 
 int run_command(const Command& c, const std::vector<std::string>& words) {
   try {
-    return c.run(words);
+    if (c.run_words != nullptr) return c.run_words(words);
+    Arguments a;
+    if (!parse_arguments(c.name, words, c.options, a)) return kWrongUsage;
+    return c.run(a);
   } catch (const RestartSignal&) {
     // The work was abandoned where the screens would start again; what
     // stopped it has been said.
@@ -150,7 +180,7 @@ int run_command(const Command& c, const std::vector<std::string>& words) {
   }
 }
 
-int dispatch(const std::vector<std::string>& args, const std::string& version) {
+[[nodiscard]] int dispatch(const std::vector<std::string>& args, const std::string& version) {
   const std::string& first = args.front();
   if (first == "--help" || first == "-h") {
     general_help();
@@ -180,14 +210,14 @@ int dispatch(const std::vector<std::string>& args, const std::string& version) {
     return program_usage(first.starts_with("-") ? "unknown option '" + first + "'"
                                                 : "unknown command '" + first + "'");
   }
-  if (c->details != nullptr && asks_for_help(args)) return command_help(*c);
+  if (c->run_words == nullptr && asks_for_help(args)) return command_help(*c);
   return run_command(*c, std::vector<std::string>(args.begin() + 1, args.end()));
 }
 
 }  // namespace
 
 void message(std::string_view command, std::string_view text) {
-  g_said = true;
+  run_state<Said>().anything = true;
   write_to(stderr, "talmorex " + std::string(command) + ": " + std::string(text) + "\n");
 }
 
@@ -199,18 +229,22 @@ void result_line(std::string_view text) {
 void result_text(std::string_view text) { write_to(stdout, text); }
 
 int wrong_usage(std::string_view command, std::string_view problem) {
-  g_said = true;
+  run_state<Said>().anything = true;
   const Command* c = find_command(command);
   write_to(stderr, "talmorex " + std::string(command) + ": " + std::string(problem) + "\n");
   write_to(stderr, "usage: talmorex " + std::string(c != nullptr ? c->synopsis : command) + "\n");
   return kWrongUsage;
 }
 
-bool said_anything() { return g_said; }
+bool said_anything() { return run_state<Said>().anything; }
 
 bool parse_arguments(std::string_view command, const std::vector<std::string>& args,
-                     const std::vector<OptionRule>& rules, Arguments& out) {
+                     std::span<const OptionRule> rules, Arguments& out) {
   out = Arguments{};
+  auto refuse = [command](const std::string& problem) {
+    (void)wrong_usage(command, problem);  // said; the caller's status is kWrongUsage
+    return false;
+  };
   bool options = true;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& word = args[i];
@@ -228,19 +262,10 @@ bool parse_arguments(std::string_view command, const std::vector<std::string>& a
     for (const OptionRule& r : rules) {
       if (name == r.name) rule = &r;
     }
-    if (rule == nullptr) {
-      wrong_usage(command, "unknown option '" + name + "'");
-      return false;
-    }
-    if (out.has(name)) {
-      wrong_usage(command, name + " is given twice");
-      return false;
-    }
+    if (rule == nullptr) return refuse("unknown option '" + name + "'");
+    if (out.has(name)) return refuse(name + " is given twice");
     if (!rule->takes_value) {
-      if (eq != std::string::npos) {
-        wrong_usage(command, name + " takes no value");
-        return false;
-      }
+      if (eq != std::string::npos) return refuse(name + " takes no value");
       out.flags.insert(name);
       continue;
     }
@@ -249,13 +274,9 @@ bool parse_arguments(std::string_view command, const std::vector<std::string>& a
     } else if (i + 1 < args.size()) {
       out.values[name] = args[++i];
     } else {
-      wrong_usage(command, name + " needs a value");
-      return false;
+      return refuse(name + " needs a value");
     }
-    if (out.values[name].empty()) {
-      wrong_usage(command, name + " needs a value");
-      return false;
-    }
+    if (out.values[name].empty()) return refuse(name + " needs a value");
   }
   return true;
 }

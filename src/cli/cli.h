@@ -27,7 +27,7 @@ namespace tx {
 // Runs the command in args (the words after the program's name, at least one)
 // on a host made from config with a console that never draws; returns the
 // exit status. version is the program's version ("3.0.0").
-int command_line(const std::vector<std::string>& args, const HostConfig& config,
+[[nodiscard]] int command_line(const std::vector<std::string>& args, const HostConfig& config,
                  const std::string& version);
 
 }  // namespace tx

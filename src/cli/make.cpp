@@ -43,7 +43,7 @@ bool is_none(const std::string& value) { return ascii_lower(value) == "none"; }
 
 // The name check of the screens. A name whose file exists is kept: the
 // build replaces it, as the screens do once the user has said so.
-bool name_accepted(const std::string& name) {
+[[nodiscard]] bool name_accepted(const std::string& name) {
   if (name.empty()) return true;
   int status = doserr::kOk;
   const bool forbidden = CHKFNAME(name, status) != 0;
@@ -78,7 +78,7 @@ TextList routine_names(const std::string& value, int& count) {
 // The names of a saved list that the database has, in the database's order,
 // as choice 1 marks them; each one it lacks is said, as the screens show
 // "NOT FOUND" and go on.
-TextList saved_names(Database& db, const SavedList& list, const std::string& file, int& count) {
+TextList saved_names(DatabaseReader& db, const SavedList& list, const std::string& file, int& count) {
   TextList names = make_list(db.publics());
   const int stored = retrieve_public_names(names, db.table());
   std::vector<int> flags(names.size(), 0);
@@ -100,116 +100,166 @@ TextList saved_names(Database& db, const SavedList& list, const std::string& fil
 
 std::string defaults_hint() { return "enter them with talmorex, choice 3 (UPDATE DEFAULTS)"; }
 
-}  // namespace
+// ---- What was asked for ------------------------------------------------------------
 
-int make_command(const std::vector<std::string>& args) {
-  Arguments a;
-  if (!parse_arguments(kCommand, args,
-                       {{"--routines", true}, {"--list", true}, {"--lib", true}, {"--qlb", true}, {"--run", false}},
-                       a)) {
-    return kWrongUsage;
-  }
+// The request of the words: one source, the library names as given.
+struct Request {
+  Source source = Source::Object;
+  std::string object;           // FILE.OBJ as given
+  std::string list;             // --list as given
+  TextList routines;            // --routines, as the scanner stores names
+  int routine_count = 0;
+  bool lib_given = false;       // --lib, and its value
+  std::string lib;
+  bool qlb_given = false;       // --qlb, and its value
+  std::string qlb;
+  bool run = false;
+};
+
+// False for wrong usage, which is said.
+[[nodiscard]] bool parse_request(const Arguments& a, Request& r) {
   const int sources = static_cast<int>(a.operands.size()) + (a.has("--routines") ? 1 : 0) + (a.has("--list") ? 1 : 0);
   if (sources != 1) {
-    return wrong_usage(kCommand, sources == 0 ? "for what? give FILE.OBJ, --routines or --list"
-                                              : "one of FILE.OBJ, --routines and --list");
+    // Said; the caller's status is kWrongUsage.
+    (void)wrong_usage(kCommand, sources == 0 ? "for what? give FILE.OBJ, --routines or --list"
+                                             : "one of FILE.OBJ, --routines and --list");
+    return false;
   }
-  const Source source = !a.operands.empty() ? Source::Object : a.has("--routines") ? Source::Routines : Source::List;
-  int count = 0;
-  TextList names;
-  if (source == Source::Routines) {
-    names = routine_names(a.values["--routines"], count);
-    if (count == 0) return wrong_usage(kCommand, "--routines names no routine");
+  r.source = !a.operands.empty() ? Source::Object : a.has("--routines") ? Source::Routines : Source::List;
+  if (r.source == Source::Object) r.object = a.operands[0];
+  if (r.source == Source::List) r.list = a.value("--list");
+  if (r.source == Source::Routines) {
+    r.routines = routine_names(a.value("--routines"), r.routine_count);
+    if (r.routine_count == 0) {
+      (void)wrong_usage(kCommand, "--routines names no routine");
+      return false;
+    }
   }
+  r.lib_given = a.has("--lib");
+  r.lib = a.value("--lib");
+  r.qlb_given = a.has("--qlb");
+  r.qlb = a.value("--qlb");
+  r.run = a.has("--run");
+  return true;
+}
 
+// ---- The work ------------------------------------------------------------------------
+
+// The defaults of TALMOREX.DEF; false when there are none (said).
+[[nodiscard]] bool load_defaults(DefaultsRecord& defaults) {
   if (!FILEEXST(kDefaultsFileName)) {
     message(kCommand, std::string("there are no defaults (") + kDefaultsFileName + ") in " + current_dos_directory() +
                           ": " + defaults_hint());
-    return kError;
+    return false;
   }
-  DefaultsRecord defaults;
   if (const int err = read_defaults_file(defaults); err != doserr::kOk) {
     message(kCommand, std::string(kDefaultsFileName) + ": " + message_error_text(err));
-    return kError;
+    return false;
   }
-  Database db;
-  if (!db.open(kCommand)) return kError;
+  return true;
+}
 
-  // What the screens preset: the object file's stem, or the saved list's names.
-  std::string object;
-  std::string lib_preset;
+// What the screens preset the library names from: the object file's stem,
+// or the saved list's names (with the list itself).
+struct Presets {
+  std::string object;  // the object file's full DOS name
+  std::string lib;
   std::string qlb_held;
   SavedList list;
   std::string list_file;
-  if (source == Source::Object) {
-    if (!existing_file(kCommand, a.operands[0], object)) return kError;
+};
+
+// False when the object file or the saved list cannot be read (said).
+[[nodiscard]] bool find_presets(const Request& r, Presets& p) {
+  if (r.source == Source::Object) {
+    if (!existing_file(kCommand, r.object, p.object)) return false;
     // The file selector gives the file's name in lower case, and choice 4
     // offers its stem.
-    const auto slash = object.rfind('\\') + 1;
-    lib_preset = object.substr(0, slash) + ascii_lower(object.substr(slash));
-    lib_preset = lib_preset.substr(0, lib_preset.find('.'));
-  } else if (source == Source::List) {
-    list_file = a.values["--list"];
-    list_file = TMADDEXT(list_file, ".TLX");
-    if (!FILEEXST(list_file)) {
-      message(kCommand, list_file + ": " + message_error_text(doserr::kFileNotFound));
-      return kError;
+    const auto slash = p.object.rfind('\\') + 1;
+    p.lib = p.object.substr(0, slash) + ascii_lower(p.object.substr(slash));
+    p.lib = p.lib.substr(0, p.lib.find('.'));
+  } else if (r.source == Source::List) {
+    p.list_file = r.list;
+    p.list_file = TMADDEXT(p.list_file, ".TLX");
+    if (!FILEEXST(p.list_file)) {
+      message(kCommand, p.list_file + ": " + message_error_text(doserr::kFileNotFound));
+      return false;
     }
-    if (const int err = read_saved_list(list_file, list); err != doserr::kOk) {
-      message(kCommand, list_file + ": " + message_error_text(err));
-      return kError;
+    if (const int err = read_saved_list(p.list_file, p.list); err != doserr::kOk) {
+      message(kCommand, p.list_file + ": " + message_error_text(err));
+      return false;
     }
-    lib_preset = list.lib_name;
-    qlb_held = list.qlb_name;
+    p.lib = p.list.lib_name;
+    p.qlb_held = p.list.qlb_name;
   }
+  return true;
+}
 
-  const std::string lib_name =
-      a.has("--lib") ? (is_none(a.values["--lib"]) ? "" : with_extension(as_typed(a.values["--lib"]), ".LIB"))
-                     : with_extension(lib_preset, ".LIB");
+// The two library names as the screens would take them; false when one is
+// refused or, for choice 1, neither is wanted (said).
+[[nodiscard]] bool library_names(const Request& r, const Presets& p, std::string& lib_name, std::string& qlb_name) {
+  lib_name = r.lib_given ? (is_none(r.lib) ? "" : with_extension(as_typed(r.lib), ".LIB")) : with_extension(p.lib, ".LIB");
   // Choice 4 offers the object file's stem again; choice 1 the LIB name.
-  const std::string qlb_preset = source == Source::Object ? lib_preset : lib_name;
-  const std::string qlb_name =
-      a.has("--qlb") ? (is_none(a.values["--qlb"]) ? "" : with_extension(as_typed(a.values["--qlb"]), ".QLB"))
-                     : with_extension(quicklib_preset(qlb_held, lib_name, qlb_preset), ".QLB");
-  if (!name_accepted(lib_name) || !name_accepted(qlb_name)) return kError;
+  const std::string qlb_preset = r.source == Source::Object ? p.lib : lib_name;
+  qlb_name = r.qlb_given ? (is_none(r.qlb) ? "" : with_extension(as_typed(r.qlb), ".QLB"))
+                         : with_extension(quicklib_preset(p.qlb_held, lib_name, qlb_preset), ".QLB");
+  if (!name_accepted(lib_name) || !name_accepted(qlb_name)) return false;
   // Choice 4 builds even without a library; choice 1 does not.
-  if (source != Source::Object && lib_name.empty() && qlb_name.empty()) {
+  if (r.source != Source::Object && lib_name.empty() && qlb_name.empty()) {
     message(kCommand, "You did not request any work to be done: give --lib NAME or --qlb NAME");
-    return kError;
+    return false;
   }
+  return true;
+}
 
-  if (source == Source::Object) {
+// The names to resolve, as choice 4 or choice 1 has them; false when there
+// are none to be had (said).
+[[nodiscard]] bool names_to_resolve(const Request& r, const Presets& p, DatabaseReader& db, TextList& names, int& count) {
+  if (r.source == Source::Routines) {
+    names = r.routines;
+    count = r.routine_count;
+  } else if (r.source == Source::Object) {
     // At most P EXTERNAL names, as choice 4 collects them.
     names = make_list(db.publics());
-    if (!object_externals(kCommand, object, names, count, ": a library can not be created for it")) return kError;
+    if (!object_externals(kCommand, p.object, names, count, ": a library can not be created for it")) return false;
     if (count <= 0) {
       message(kCommand, "This object module makes no external calls. It is not possible or necessary to "
                         "create a library.");
-      return kError;
+      return false;
     }
-  } else if (source == Source::List) {
-    names = saved_names(db, list, list_file, count);
+  } else {
+    names = saved_names(db, p.list, p.list_file, count);
     if (count == 0) {
-      message(kCommand, "no routine of " + list_file + " is in the database");
-      return kError;
+      message(kCommand, "no routine of " + p.list_file + " is in the database");
+      return false;
     }
   }
+  return true;
+}
 
-  std::vector<int> flags(static_cast<std::size_t>(db.modules()) + 1, 0);
+// The modules of the names, as the resolution of both choices flags them;
+// false when a name or a module's object file is missing (said).
+[[nodiscard]] bool resolve(DatabaseReader& db, const TextList& names, int count, std::vector<int>& flags) {
+  flags.assign(static_cast<std::size_t>(db.modules()) + 1, 0);
   const std::vector<int> unknown = resolve_names(names, count, flags, db.modules(), db.table());
   for (const int entry : unknown) {
     message(kCommand, names[static_cast<std::size_t>(entry)] +
                           " is not in the database: build it again with: talmorex build");
   }
-  if (!unknown.empty()) return kError;
-
-  // The build step: the module paths checked, the batch file, then the
-  // response files.
+  if (!unknown.empty()) return false;
+  // The build step checks the module paths before it writes anything.
   if (const std::vector<std::string> problem = module_path_problem(flags, db.modules()); !problem.empty()) {
     message(kCommand, problem[0] + " " + problem[1] + " with: talmorex build");
-    return kError;
+    return false;
   }
-  const BuildFiles files = write_build_files(lib_name, qlb_name, flags, db.modules(), defaults);
+  return true;
+}
+
+// The batch file and the response files, each whole or not at all, the
+// names of those written on stdout; with run, the batch file run.
+[[nodiscard]] int write_files(const std::string& lib_name, const std::string& qlb_name, const std::vector<int>& flags,
+                int modules, const DefaultsRecord& defaults, bool run) {
+  const BuildFiles files = write_build_files(lib_name, qlb_name, flags, modules, defaults);
   if (files.error != doserr::kOk) {
     // What was written before it goes too: nothing is left to be run.
     for (const std::string& file : files.written) DOSKILL(file);
@@ -222,17 +272,39 @@ int make_command(const std::vector<std::string>& args) {
     message(kCommand, missing + " Not found.  You need to update your defaults: " + defaults_hint());
     return kError;
   }
-  const std::string prefix = work_prefix(defaults);
-  const std::vector<std::string>& written = files.written;
-  for (const std::string& file : written) result_line(file);
-  if (!a.has("--run")) return kSuccess;
+  for (const std::string& file : files.written) result_line(file);
+  if (!run) return kSuccess;
 
   std::fflush(stdout);  // before the programs of the batch file write
   if (run_build_batch(defaults) != 0) {
-    message(kCommand, "a program of " + prefix + kBatchFile + " could not be run");
+    message(kCommand, "a program of " + work_prefix(defaults) + kBatchFile + " could not be run");
     return kError;
   }
   return kSuccess;
+}
+
+[[nodiscard]] int make(const Request& r) {
+  DefaultsRecord defaults;
+  if (!load_defaults(defaults)) return kError;
+  DatabaseReader db;
+  if (!open_database(kCommand, db)) return kError;
+  Presets presets;
+  std::string lib_name;
+  std::string qlb_name;
+  if (!find_presets(r, presets) || !library_names(r, presets, lib_name, qlb_name)) return kError;
+  TextList names;
+  int count = 0;
+  std::vector<int> flags;
+  if (!names_to_resolve(r, presets, db, names, count) || !resolve(db, names, count, flags)) return kError;
+  return write_files(lib_name, qlb_name, flags, db.modules(), defaults, r.run);
+}
+
+}  // namespace
+
+int make_command(const Arguments& a) {
+  Request request;
+  if (!parse_request(a, request)) return kWrongUsage;
+  return make(request);
 }
 
 }  // namespace tx::cli

@@ -22,14 +22,12 @@ constexpr char kCommand[] = "needs";
 
 }  // namespace
 
-int needs_command(const std::vector<std::string>& args) {
-  Arguments a;
-  if (!parse_arguments(kCommand, args, {{"--json", false}}, a)) return kWrongUsage;
+int needs_command(const Arguments& a) {
   if (a.operands.size() != 1) {
     return wrong_usage(kCommand, a.operands.empty() ? "which object file?" : "one object file at a time");
   }
-  Database db;
-  if (!db.open(kCommand)) return kError;
+  DatabaseReader db;
+  if (!open_database(kCommand, db)) return kError;
 
   std::string object;
   if (!existing_file(kCommand, a.operands[0], object)) return kError;

@@ -15,16 +15,15 @@ constexpr char kCommand[] = "xref";
 
 class Xref {
  public:
-  Xref(Database& db, bool json, bool all)
-      : db_(db), json_(json), all_(all), lines_(db.module_file(), db.modules()) {
+  Xref(const DatabaseReader& db, bool json, bool all) : db_(db), json_(json), all_(all), lines_(db) {
     if (json_) out_.begin_object().key("publics").begin_array();
   }
 
   // One PUBLIC of the module the cursor gives; false when the database names
   // a module it does not have (said).
-  bool show(const XrefCursor& c) {
+  [[nodiscard]] bool show(const NameCursor& c) {
     if (!db_.is_module(c.data)) {
-      db_.no_such_module(kCommand, c.data);
+      (void)no_such_module(kCommand, db_, c.data);  // said; the caller's status is kError
       return false;
     }
     std::string name = c.key;
@@ -51,7 +50,7 @@ class Xref {
   }
 
  private:
-  Database& db_;
+  const DatabaseReader& db_;
   bool json_;
   bool all_;
   ModuleLines lines_;
@@ -60,29 +59,23 @@ class Xref {
 
 }  // namespace
 
-int xref_command(const std::vector<std::string>& args) {
-  Arguments a;
-  if (!parse_arguments(kCommand, args, {{"--json", false}}, a)) return kWrongUsage;
-  Database db;
-  if (!db.open(kCommand)) return kError;
+int xref_command(const Arguments& a) {
+  DatabaseReader db;
+  if (!open_database(kCommand, db)) return kError;
   const bool all = a.operands.empty();
   Xref xref(db, a.has("--json"), all);
 
   std::vector<std::string> missing;
   if (all) {
-    XrefCursor c;
-    KEYFFIRS(db.index(), db.table(), c.key, c.data, c.position);
     // An index without names has no first PUBLIC.
-    if (c.position > 0 && c.data > 0) {
+    if (NameCursor c; db.first_name(c)) {
       do {
         if (!xref.show(c)) return kError;
-      } while (xref_step(db.index(), db.table(), c, true));
+      } while (db.step_name(c, true));
     }
   } else {
     for (const std::string& name : a.operands) {
-      XrefCursor c;
-      c.key = ascii_lower(name);
-      KEYFFIND(db.index(), db.table(), c.key, c.data, c.position);
+      const NameCursor c = db.find_name(ascii_lower(name));
       if (c.data < 1) {
         missing.push_back(name);
         continue;

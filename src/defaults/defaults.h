@@ -59,11 +59,11 @@ struct DefaultsRecord {
 // Reads record 1 of TALMOREX.DEF into the record: bytes missing from a short
 // file are zero. A missing file leaves the record all zero and is not
 // created. Returns a DOS error code.
-int read_defaults_file(DefaultsRecord& record);
+[[nodiscard]] int read_defaults_file(DefaultsRecord& record);
 // Writes the record as TALMOREX.DEF, its only record: beside the old file,
 // which takes the new one's place only when it is whole. Returns a DOS error
 // code (write_error_reason tells it).
-int write_defaults_file(const DefaultsRecord& record);
+[[nodiscard]] int write_defaults_file(const DefaultsRecord& record);
 
 // ---- The editor and the tool search -------------------------------------------
 

@@ -69,7 +69,9 @@ void build_step(const std::string& lib_name, const std::string& qlb_name,
   if (!files.missing_tool.empty()) refuse_missing_tool(files.missing_tool);
   if (!files.missing_library.empty()) refuse_missing_library(files.missing_library);
   CLS();
-  run_build_batch(defaults);
+  // What the programs of the batch file said was on the screen; the menu
+  // comes back whether each could be run or not.
+  (void)run_build_batch(defaults);
   restart_program();
 }
 

@@ -26,7 +26,7 @@ int collect_externals(const std::string& object_file, TextList& names);
 // EXTERNAL names stored; the result is the scanner's error (objerr), too many
 // publics meaning more than kMaxLibraryPublics.
 inline constexpr int kMaxLibraryPublics = 60;
-int read_externals(const std::string& object_file, TextList& names, int& count);
+[[nodiscard]] int read_externals(const std::string& object_file, TextList& names, int& count);
 
 // Sets module_flags[1..N] to the modules that define names[1..count] and every
 // module each of them needs. A name the database does not know (or whose
@@ -37,7 +37,7 @@ void TMEXTRNL(const TextList& names, int count, std::vector<int>& module_flags, 
 // The resolution of TMEXTRNL without its message: the flags are those of the
 // names the database knows; the entries (1..count) of the names it does not
 // know come back in list order.
-std::vector<int> resolve_names(const TextList& names, int count, std::vector<int>& module_flags,
+[[nodiscard]] std::vector<int> resolve_names(const TextList& names, int count, std::vector<int>& module_flags,
                                int module_count, IndexTable& table);
 
 // ---- Library names and the defaults question -------------------------------------
@@ -120,13 +120,13 @@ std::vector<std::string> module_path_problem(const std::vector<int>& module_flag
 // restarts, the Quick library's response file left behind empty. Returns the
 // DOS error of the create, a write or the close that failed (a file not
 // written whole is removed), 0 when the file is whole.
-int TMMKLIST(ResponseFile kind, const std::string& library_name,
+[[nodiscard]] int TMMKLIST(ResponseFile kind, const std::string& library_name,
              const std::vector<int>& module_flags, int module_count,
              const DefaultsRecord& defaults);
 
 // TMMKLIST without its message: a link library that does not exist comes
 // back in missing_library (the file left behind empty, and 0 returned).
-int write_response_file(ResponseFile kind, const std::string& library_name,
+[[nodiscard]] int write_response_file(ResponseFile kind, const std::string& library_name,
                         const std::vector<int>& module_flags, int module_count,
                         const DefaultsRecord& defaults, std::string& missing_library);
 
@@ -136,7 +136,7 @@ int write_response_file(ResponseFile kind, const std::string& library_name,
 // (the linker before the librarian) and the program restarts, the batch file
 // left on disk. Returns the DOS error of a write or the close that failed
 // (the file is then removed), 0 when the file is whole.
-int TMCRTBAT(const std::string& lib_name, const std::string& qlb_name,
+[[nodiscard]] int TMCRTBAT(const std::string& lib_name, const std::string& qlb_name,
              const DefaultsRecord& defaults);
 
 // What writing ML.BAT without the messages of TMCRTBAT came to.
@@ -145,7 +145,7 @@ struct BatchFileResult {
   int write_error = 0;       // a write or the close failed: the file removed
   std::string missing_tool;  // the tool TMCRTBAT reports; the file stays
 };
-BatchFileResult write_batch_file(const std::string& lib_name, const std::string& qlb_name,
+[[nodiscard]] BatchFileResult write_batch_file(const std::string& lib_name, const std::string& qlb_name,
                                  const DefaultsRecord& defaults);
 
 // The files of the build step without its messages: ML.BAT, then the
@@ -159,13 +159,13 @@ struct BuildFiles {
   std::string missing_library;       // a link library that is not there; QUICKLIB.MQL left empty
 };
 // Stops at the first of these; a file that failed is not among the written.
-BuildFiles write_build_files(const std::string& lib_name, const std::string& qlb_name,
+[[nodiscard]] BuildFiles write_build_files(const std::string& lib_name, const std::string& qlb_name,
                              const std::vector<int>& module_flags, int module_count,
                              const DefaultsRecord& defaults);
 
 // Runs the batch file of the work directory through the command interpreter
 // and deletes it; the interpreter's answer (run_batch_file).
-int run_build_batch(const DefaultsRecord& defaults);
+[[nodiscard]] int run_build_batch(const DefaultsRecord& defaults);
 
 // The end of both library-building choices: the module paths checked, the
 // batch file, the response files for the libraries wanted, then the batch
@@ -208,11 +208,11 @@ struct SavedList {
 // Reads a saved-list file. A file of fewer than 12 lines leaves the missing
 // items empty; the library names and each defaults field are cut to their
 // widths. Returns a DOS error code.
-int read_saved_list(const std::string& file, SavedList& list);
+[[nodiscard]] int read_saved_list(const std::string& file, SavedList& list);
 // Writes a saved-list file from scratch: the two names, the ten trimmed
 // defaults fields, then names 1..count. The list is written beside an old one
 // and takes its place only when whole. Returns a DOS error code.
-int write_saved_list(const std::string& file, const std::string& lib_name,
+[[nodiscard]] int write_saved_list(const std::string& file, const std::string& lib_name,
                      const std::string& qlb_name, const DefaultsRecord& defaults,
                      const TextList& names, int count);
 

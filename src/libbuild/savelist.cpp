@@ -41,7 +41,7 @@ std::string refusal(const std::string& file, int code) {
 }
 
 // Writes the list, or tells the user why it cannot and returns false.
-bool try_save(const std::string& file, const TextList& names, int count,
+[[nodiscard]] bool try_save(const std::string& file, const TextList& names, int count,
               const std::string& lib_name, const std::string& qlb_name,
               const DefaultsRecord& defaults) {
   int status = 0;

@@ -13,12 +13,9 @@ void TMBLDLST(TextList& names, IndexTable& table) {
 
 int retrieve_public_names(TextList& names, IndexTable& table) {
   // An index the caller holds open already is used as it is.
-  int handle = open_index_handle(table, kIndexBase);
-  const bool borrowed = handle != 0;
-  if (!borrowed) {
-    handle = FREEFILE();
-    KEYFOPEN(handle, kIndexBase, table);
-  }
+  DatabaseReader db(table);
+  db.open_index();
+  const int handle = db.index();
   // The list is sized by the pointer file; an index that holds more keys
   // than that must not write past it.
   const int cap = capacity(names);
@@ -43,8 +40,6 @@ int retrieve_public_names(TextList& names, IndexTable& table) {
     std::string text = key;
     names[static_cast<std::size_t>(++stored)] = TRIMFIXD(text);
   }
-  // Nothing was changed: the node file is closed without rewriting the header.
-  if (!borrowed) close_index_reader(handle, table);
   return stored;
 }
 

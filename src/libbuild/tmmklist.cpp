@@ -14,18 +14,13 @@ namespace {
 std::vector<std::string> flagged_stems(const std::vector<int>& module_flags, int module_count) {
   std::vector<std::string> stems;
   const int n = std::min(module_count, static_cast<int>(module_flags.size()) - 1);
-  int number = 0;
-  // Opening a random file would create it; a missing module file reads as
-  // records of zero bytes.
-  if (FILEEXST(kModuleFile)) {
-    number = FREEFILE();
-    if (number != 0 && open_module_file(number, module_count) != doserr::kOk) number = 0;
-  }
-  FileGuard guard(number);
+  // A module file that is not there reads as records of zero bytes.
+  DatabaseReader db;
+  db.open_modules(module_count);
+  ModuleRecord rec;
   for (int r = 1; r <= n; ++r) {
     if (module_flags[static_cast<std::size_t>(r)] != 1) continue;
-    ModuleRecord rec = empty_module(module_count);
-    if (number != 0) read_module(number, module_count, r, rec);
+    db.module(r, rec);
     stems.push_back(module_stem(rec.path));
   }
   return stems;
@@ -33,7 +28,7 @@ std::vector<std::string> flagged_stems(const std::vector<int>& module_flags, int
 
 // Writes the lines and closes the file: the DOS error of the first write or
 // of the close that failed, the file then removed; 0 when it is whole.
-int write_whole(int number, const std::string& name, const std::vector<std::string>& lines) {
+[[nodiscard]] int write_whole(int number, const std::string& name, const std::vector<std::string>& lines) {
   int err = doserr::kOk;
   for (const auto& line : lines) {
     if (err == doserr::kOk) err = write_line(number, line);
@@ -58,15 +53,14 @@ void check_module_paths(const std::vector<int>& module_flags, int module_count) 
 }
 
 std::vector<std::string> module_path_problem(const std::vector<int>& module_flags, int module_count) {
-  if (!FILEEXST(kModuleFile)) return {};
-  const int number = FREEFILE();
-  if (number == 0 || open_module_file(number, module_count) != doserr::kOk) return {};
-  FileGuard guard(number);
+  DatabaseReader db;
+  db.open_modules(module_count);
+  if (!db.has_module_file()) return {};
   const int n = std::min(module_count, static_cast<int>(module_flags.size()) - 1);
   ModuleRecord rec;
   for (int r = 1; r <= n; ++r) {
     if (module_flags[static_cast<std::size_t>(r)] != 1) continue;
-    read_module(number, module_count, r, rec);
+    db.module(r, rec);
     std::string path = rec.path;
     TRIMFIXD(path);
     // A control character would end or bend a line of the librarian's input.

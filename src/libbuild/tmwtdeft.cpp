@@ -12,7 +12,7 @@ void TMWTDEFT(DefaultsRecord& record) {
     answer = TMTEXTIN("Y", 1, 13, 40);
   } while (answer != "Y" && answer != "N");
   // A missing file leaves the record all zero; there is nothing to say.
-  read_defaults_file(record);
+  (void)read_defaults_file(record);
   if (answer == "N") TMDEFLTS(record);
 }
 

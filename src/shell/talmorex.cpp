@@ -247,7 +247,8 @@ void choice_cross_reference(ProgramState& state) {
 
 // Choice 3: load TALMOREX.DEF when it exists, then edit and write it.
 void choice_defaults(ProgramState& state) {
-  if (FILEEXST(kDefaultsFileName)) read_defaults_file(state.defaults);
+  // One that cannot be read leaves the record all zero, as the editor then shows it.
+  if (FILEEXST(kDefaultsFileName)) (void)read_defaults_file(state.defaults);
   run_defaults_editor(state);
 }
 

@@ -227,7 +227,7 @@ std::vector<ModuleRecord> named_records(const Build& b) {
 // TALMOREX.ODB with records of n + 65 bytes, created empty (so that nothing
 // of an old file that would not go stays behind), then the records from
 // record 1 on in one write.
-int write_module_file(int n, const std::vector<ModuleRecord>& recs) {
+[[nodiscard]] int write_module_file(int n, const std::vector<ModuleRecord>& recs) {
   const int odb = FREEFILE();
   int err = open_output(odb, kModuleFile);
   if (err != doserr::kOk) return err;
@@ -240,7 +240,7 @@ int write_module_file(int n, const std::vector<ModuleRecord>& recs) {
 
 // PROCOBJ on module k; its message when a list overflows. True when the
 // names may be used.
-bool scan_module(Build& b, int k) {
+[[nodiscard]] bool scan_module(Build& b, int k) {
   const std::string& path = b.files[static_cast<std::size_t>(k)];
   int error = 0;
   PROCOBJ(path, b.publics, b.public_count, b.externals, b.external_count, error);
@@ -282,8 +282,9 @@ void pass_one(Build& b) {
       b.named[static_cast<std::size_t>(k)] = true;
       if (status != keyins::kInserted) refuse(b, name);
     }
-    write_index(b.handle, b.table);
-    check_writes(b);
+    const int written = write_index(b.handle, b.table);
+    check_writes(b);  // a write the disk refused, told with its file's name
+    if (written != doserr::kOk) not_written(b, written);
     ++k;
   }
   b.named.resize(static_cast<std::size_t>(b.n) + 1);
@@ -387,10 +388,15 @@ void pass_three(Build& b) {
 
 // The new files take the places of the old ones, TALMOREX.PTR last.
 void finish(Build& b) {
-  write_module_file(b.n, b.records);
-  KEYFCLOS(b.handle, b.table);
-  write_pointer_file(PointerRecord{b.n, b.p});
+  const int modules = write_module_file(b.n, b.records);
+  const int index = KEYFCLOS(b.handle, b.table);
+  const int pointer = write_pointer_file(PointerRecord{b.n, b.p});
+  // A write the disk refused is told with the name of its file; any other
+  // failure (no file number left) leaves the files just as incomplete.
   check_writes(b);
+  for (const int err : {modules, index, pointer}) {
+    if (err != doserr::kOk) not_written(b, err);
+  }
   if (const int err = b.files_written.commit(); err != doserr::kOk) not_written(b, err);
 }
 

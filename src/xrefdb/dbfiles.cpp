@@ -85,8 +85,11 @@ int read_pointer_file(PointerRecord& ptr) {
   std::vector<std::uint8_t> rec;
   get_record(number, 1, rec);
   ptr.whole = record_count(number) >= 1;
-  ptr.module_count = std::max(get_le16_signed(&rec[ptrrec::kModuleCountOffset]), 0);
-  ptr.public_count = std::max(get_le16_signed(&rec[ptrrec::kPublicCountOffset]), 0);
+  const int n = get_le16_signed(&rec[ptrrec::kModuleCountOffset]);
+  const int p = get_le16_signed(&rec[ptrrec::kPublicCountOffset]);
+  ptr.negative = n < 0 || p < 0;
+  ptr.module_count = std::max(n, 0);
+  ptr.public_count = std::max(p, 0);
   return doserr::kOk;
 }
 
@@ -100,6 +103,13 @@ int write_pointer_file(const PointerRecord& ptr) {
   put_le16(&rec[ptrrec::kModuleCountOffset], ptr.module_count);
   put_le16(&rec[ptrrec::kPublicCountOffset], ptr.public_count);
   return put_record(number, 1, rec);
+}
+
+long long database_file_bytes(const std::string& name) {
+  const int number = FREEFILE();
+  if (number == 0 || !FILEEXST(name) || open_binary(number, name) != doserr::kOk) return -1;
+  FileGuard guard(number);
+  return binary_length(number);
 }
 
 }  // namespace tx

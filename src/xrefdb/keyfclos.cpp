@@ -1,6 +1,7 @@
 // Closes a keyed index: the node records it still holds written, the node
 // file closed, then the three counters back into the header (identification,
-// node file name and key length stay as read).
+// node file name and key length stay as read). A write that failed on the way
+// is the result.
 #include "xrefdb/keyfnode.h"
 
 namespace tx {
@@ -10,25 +11,32 @@ int write_index(int handle, IndexTable& table) {
   return write_held_records(handle);
 }
 
-void KEYFCLOS(int handle, IndexTable& table) {
-  if (handle < 1 || handle > kMaxIndexHandle || handle >= static_cast<int>(table.size())) return;
+int KEYFCLOS(int handle, IndexTable& table) {
+  if (handle < 1 || handle > kMaxIndexHandle || handle >= static_cast<int>(table.size())) {
+    return doserr::kInvalidHandle;
+  }
   IndexState& row = table[static_cast<std::size_t>(handle)];
-  write_index(handle, table);
+  // What cannot be written now is lost with the close: the caller hears of it.
+  int err = keyf::open_row(handle, table) != nullptr ? write_held_records(handle) : doserr::kOk;
   close_file(handle);
   bool rewrite = row.open && row.usable;
   row.open = false;
-  row.order = IndexOrder{};
+  keyf::drop_order(row);
   // A header that was not taken at open is left as it is.
-  if (!rewrite) return;
+  if (!rewrite) return err;
   int number = FREEFILE();
-  if (number == 0 || open_random(number, row.base + kHeaderExt, keyhdr::kRecordLength, 1) != doserr::kOk) return;
-  FileGuard guard(number);
-  std::vector<std::uint8_t> rec;
-  get_record(number, 1, rec);
-  put_le16(&rec[keyhdr::kKeyCountOffset], row.key_count);
-  put_le16(&rec[keyhdr::kNextRecordOffset], row.next_record);
-  put_le16(&rec[keyhdr::kFreeHeadOffset], row.free_head);
-  put_record(number, 1, rec);
+  int header = number == 0 ? doserr::kTooManyOpen
+                           : open_random(number, row.base + kHeaderExt, keyhdr::kRecordLength, 1);
+  if (header == doserr::kOk) {
+    FileGuard guard(number);
+    std::vector<std::uint8_t> rec;
+    get_record(number, 1, rec);
+    put_le16(&rec[keyhdr::kKeyCountOffset], row.key_count);
+    put_le16(&rec[keyhdr::kNextRecordOffset], row.next_record);
+    put_le16(&rec[keyhdr::kFreeHeadOffset], row.free_head);
+    header = put_record(number, 1, rec);
+  }
+  return err != doserr::kOk ? err : header;
 }
 
 int open_index_handle(const IndexTable& table, const std::string& base) {
@@ -44,7 +52,7 @@ void close_index_reader(int handle, IndexTable& table) {
   if (handle < 1 || handle > kMaxIndexHandle || handle >= static_cast<int>(table.size())) return;
   IndexState& row = table[static_cast<std::size_t>(handle)];
   row.open = false;
-  row.order = IndexOrder{};
+  keyf::drop_order(row);
 }
 
 }  // namespace tx

@@ -12,7 +12,7 @@ void walk_to_end(int handle, IndexTable& table, bool right, std::string& key, in
   IndexState* row = keyf::open_row(handle, table);
   if (row == nullptr) return;
   int record = 1;
-  const IndexOrder& order = row->order;
+  const IndexOrder& order = keyf::order_of(*row);
   if (order.valid && !order.keys.empty()) {
     // In a proper search tree the ends of the links are the ends of the order.
     record = right ? order.keys.rbegin()->second : order.keys.begin()->second;

@@ -28,7 +28,7 @@ int KEYFINST(int handle, IndexTable& table, const std::string& key, int data) {
 
   int k = row->key_length;
   std::string padded = keyf::pad_key(key, k);
-  bool ordered = row->order.valid;
+  bool ordered = keyf::order_of(*row).valid;
   keyf::Descent d = keyf::descend(handle, *row, padded, false);
   // A damaged tree whose links run in a circle gets nothing written into it.
   if (d.cycle) return keyins::kFull;
@@ -46,16 +46,19 @@ int KEYFINST(int handle, IndexTable& table, const std::string& key, int data) {
   // target itself (a link into the zero record of a damaged tree), whose
   // new node must be written before the parent is read.
   bool together = !from_free_list && !(linked && parent == target);
+  // The node file holds these writes until write_index or the close, whose
+  // result tells of one that failed; one refused here has dropped the key
+  // order already.
   IndexNode& buf = row->buffer;
   if (!together) {
     buf = node;
-    keyf::write_node(handle, *row, target);
+    (void)keyf::write_node(handle, *row, target);
   }
 
   if (linked) {
     keyf::read_node(handle, *row, parent);
     (d.right ? buf.right : buf.left) = target;
-    keyf::write_node(handle, *row, parent);
+    (void)keyf::write_node(handle, *row, parent);
   }
 
   if (from_free_list) {
@@ -64,10 +67,10 @@ int KEYFINST(int handle, IndexTable& table, const std::string& key, int data) {
     row->free_head = 0;
     row->next_record += 1;
     if (together) {
-      keyf::write_node_and_zero(handle, *row, target, node);
+      (void)keyf::write_node_and_zero(handle, *row, target, node);
     } else {
       buf = IndexNode{std::string(static_cast<std::size_t>(k), '\0')};
-      keyf::write_node(handle, *row, row->next_record);
+      (void)keyf::write_node(handle, *row, row->next_record);
     }
   }
   row->key_count += 1;
@@ -80,7 +83,7 @@ int KEYFINST(int handle, IndexTable& table, const std::string& key, int data) {
   // free-list head beyond the next record takes a record that the zero
   // record or a later new node lands on. The order is then no longer the
   // tree's.
-  IndexOrder& order = row->order;
+  IndexOrder& order = keyf::order_of(*row);
   auto in_tree = [&order](int r) {
     return r > 0 && static_cast<std::size_t>(r) < order.links.size() &&
            order.links[static_cast<std::size_t>(r)].in_tree;

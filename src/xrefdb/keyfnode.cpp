@@ -12,7 +12,19 @@
 
 #include "xrefdb/keyfnode.h"
 
-namespace tx::keyf {
+namespace tx {
+
+// The key order's type is complete only here and in the KEYF modules.
+IndexState::IndexState() = default;
+IndexState::~IndexState() = default;
+IndexState::IndexState(IndexState&&) noexcept = default;
+IndexState& IndexState::operator=(IndexState&&) noexcept = default;
+
+bool holds_key_order(const IndexState& row) {
+  return row.order != nullptr && (!row.order->keys.empty() || row.order->finds.valid);
+}
+
+namespace keyf {
 namespace {
 
 std::vector<std::uint8_t>& scratch() {
@@ -137,7 +149,7 @@ Descent by_map(const IndexOrder::FindMap& map, const std::string& key) {
 // links shared by several nodes multiply the ways, and when there are more
 // than `budget` of them the map is not made (finds then walk).
 void build_find_map(int handle, IndexState& row, long count, std::size_t budget) {
-  IndexOrder::FindMap& map = row.order.finds;
+  IndexOrder::FindMap& map = order_of(row).finds;
   map = IndexOrder::FindMap{};
   const int k = row.key_length;
   const auto records = static_cast<std::size_t>(count);
@@ -277,7 +289,7 @@ int write_node(int handle, IndexState& row, int record) {
   rec.assign(static_cast<std::size_t>(row.key_length + keynode::kFixedLength), 0);
   encode(row.buffer, row.key_length, rec.data());
   int err = put_record(handle, record, rec);
-  if (err != doserr::kOk) row.order = IndexOrder{};
+  if (err != doserr::kOk) drop_order(row);
   return err;
 }
 
@@ -287,12 +299,12 @@ int write_node_and_zero(int handle, IndexState& row, int record, const IndexNode
   encode(node, row.key_length, recs.data());
   row.buffer = IndexNode{std::string(static_cast<std::size_t>(row.key_length), '\0')};
   int err = put_records(handle, record, recs);
-  if (err != doserr::kOk) row.order = IndexOrder{};
+  if (err != doserr::kOk) drop_order(row);
   return err;
 }
 
 void build_order(int handle, IndexState& row) {
-  IndexOrder& order = row.order;
+  IndexOrder& order = order_of(row);
   order = IndexOrder{};
   if (!row.usable || row.next_record < 1) return;
   int k = row.key_length;
@@ -370,8 +382,9 @@ std::string pad_key(const std::string& key, int key_length) {
 }
 
 Descent descend(int handle, IndexState& row, const std::string& key, bool find) {
-  if (row.order.valid) return by_order(row.order, key, find);
-  if (find && row.order.finds.valid) return by_map(row.order.finds, key);
+  const IndexOrder& order = order_of(row);
+  if (order.valid) return by_order(order, key, find);
+  if (find && order.finds.valid) return by_map(order.finds, key);
   return walk(handle, row, key, find);
 }
 
@@ -406,7 +419,7 @@ int neighbour(int handle, IndexState& row, int position, bool forward) {
       if (forward ? c > 0 : c <= 0) break;
     }
   }
-  const IndexOrder& order = row.order;
+  const IndexOrder& order = order_of(row);
   bool checked = order.valid && order.parents_agree && static_cast<std::size_t>(position) < order.links.size() &&
                  order.links[static_cast<std::size_t>(position)].in_tree;
   if (!checked) {
@@ -440,4 +453,5 @@ void step_cursor(int handle, IndexTable& table, bool forward, std::string& key, 
   }
 }
 
-}  // namespace tx::keyf
+}  // namespace keyf
+}  // namespace tx

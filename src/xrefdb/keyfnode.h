@@ -6,6 +6,7 @@
 #include <string>
 
 #include "util/util.h"
+#include "xrefdb/keyorder.h"
 #include "xrefdb/xrefdb.h"
 
 namespace tx {
@@ -13,6 +14,15 @@ namespace tx {
 // ---- Shared by the KEYF modules (keyfnode.cpp) -----------------------------------
 
 namespace keyf {
+// The row's key order, made (empty, not valid) the first time it is asked for.
+inline IndexOrder& order_of(IndexState& row) {
+  if (!row.order) row.order = std::make_unique<IndexOrder>();
+  return *row.order;
+}
+// Drops what the key order holds; references to it stay good.
+inline void drop_order(IndexState& row) {
+  if (row.order) *row.order = IndexOrder{};
+}
 // The row of an open, usable index under this handle, or null.
 IndexState* open_row(int handle, IndexTable& table);
 // Record numbers that lie inside the node file (whole records).
@@ -21,10 +31,10 @@ bool in_file(int handle, int record);
 const IndexNode& read_node(int handle, IndexState& row, int record);
 // Writes the row's buffer as record n; a failed write drops the key order,
 // which must only ever describe what the file holds.
-int write_node(int handle, IndexState& row, int record);
+[[nodiscard]] int write_node(int handle, IndexState& row, int record);
 // Writes the node as record n and an all-zero record as n + 1 in one write;
 // the buffer is left holding the zero record, the last one written.
-int write_node_and_zero(int handle, IndexState& row, int record, const IndexNode& node);
+[[nodiscard]] int write_node_and_zero(int handle, IndexState& row, int record, const IndexNode& node);
 // Builds the key order from the node file when the tree is a proper search
 // tree with consistent parent links and every node below next record (a free
 // list beside it does not matter); otherwise leaves it invalid.

@@ -1,34 +1,38 @@
 // Opens a keyed index: the header's counters into the state row, the node
-// file left open under the handle.
+// file left open under the handle. Also tells what the index's files hold
+// without opening it, for a reader that checks them first.
 #include "xrefdb/keyfnode.h"
 
 namespace tx {
+
 namespace {
 
-struct Header {
-  bool whole = false;
-  int key_length = 0, key_count = 0, next_record = 0, free_head = 0;
-};
-
 // A missing header is not created; one shorter than its record is not taken.
-Header read_header(const std::string& name) {
-  Header h;
-  if (!FILEEXST(name)) return h;
+IndexFiles read_header(const std::string& base) {
+  IndexFiles f;
+  const std::string name = base + kHeaderExt;
+  if (!FILEEXST(name)) return f;
   int number = FREEFILE();
-  if (number == 0 || open_random(number, name, keyhdr::kRecordLength, 1) != doserr::kOk) return h;
+  if (number == 0 || open_random(number, name, keyhdr::kRecordLength, 1) != doserr::kOk) return f;
   FileGuard guard(number);
-  if (record_count(number) < 1) return h;
+  if (record_count(number) < 1) return f;
   std::vector<std::uint8_t> rec;
   get_record(number, 1, rec);
-  h.whole = true;
-  h.key_length = get_le16_signed(&rec[keyhdr::kKeyLengthOffset]);
-  h.key_count = get_le16_signed(&rec[keyhdr::kKeyCountOffset]);
-  h.next_record = get_le16_signed(&rec[keyhdr::kNextRecordOffset]);
-  h.free_head = get_le16_signed(&rec[keyhdr::kFreeHeadOffset]);
-  return h;
+  f.header_whole = true;
+  f.key_length = get_le16_signed(&rec[keyhdr::kKeyLengthOffset]);
+  f.key_count = get_le16_signed(&rec[keyhdr::kKeyCountOffset]);
+  f.next_record = get_le16_signed(&rec[keyhdr::kNextRecordOffset]);
+  f.free_head = get_le16_signed(&rec[keyhdr::kFreeHeadOffset]);
+  return f;
 }
 
 }  // namespace
+
+IndexFiles read_index_files(const std::string& base) {
+  IndexFiles f = read_header(base);
+  f.node_bytes = database_file_bytes(base + kNodeExt);
+  return f;
+}
 
 void KEYFOPEN(int handle, const std::string& base, IndexTable& table) {
   if (handle < 1 || handle > kMaxIndexHandle || handle >= static_cast<int>(table.size())) return;
@@ -37,9 +41,9 @@ void KEYFOPEN(int handle, const std::string& base, IndexTable& table) {
   row.base = base;
   row.open = true;
 
-  Header h = read_header(base + kHeaderExt);
+  const IndexFiles h = read_header(base);
   std::string node_file = base + kNodeExt;
-  if (!h.whole || h.key_length < kMinKeyLength || h.key_length > kMaxKeyLength) {
+  if (!h.header_whole || h.key_length < kMinKeyLength || h.key_length > kMaxKeyLength) {
     // Unusable: it reads as an empty index without records. The node file
     // still holds the handle's file number, as callers expect, when it exists.
     if (FILEEXST(node_file)) open_random(handle, node_file, keynode::kFixedLength, kMaxIndexRecords);
@@ -56,7 +60,8 @@ void KEYFOPEN(int handle, const std::string& base, IndexTable& table) {
   row.free_head = h.free_head;
 
   row.buffer = IndexNode{std::string(static_cast<std::size_t>(row.key_length), '\0')};
-  if (row.next_record >= 1) keyf::write_node(handle, row, row.next_record);
+  // Held until the close, whose result tells of a write that failed.
+  if (row.next_record >= 1) (void)keyf::write_node(handle, row, row.next_record);
   keyf::build_order(handle, row);
 }
 

@@ -1,58 +1,31 @@
 // The cross-reference database: the keyed index of PUBLIC names (a pair of
 // random files holding an unbalanced binary search tree with parent links),
-// the object-module file TALMOREX.ODB and the pointer file TALMOREX.PTR, and
-// the build of all four. Storage only: nothing here draws. Results come back
-// through out-parameters; the build deals with the user through its talk
-// (and may end the program with a one-line message).
+// The cross-reference database: the keyed index of PUBLIC names (a pair of
+// random files holding an unbalanced binary search tree with parent links),
+// the object-module file TALMOREX.ODB and the pointer file TALMOREX.PTR, the
+// one reader that every user of the four files goes through, and the build
+// of all four. The layouts of the files are in dbformat.h. Storage only:
+// nothing here draws. Results come back through out-parameters; the build
+// deals with the user through its talk (and may end the program with a
+// one-line message).
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
+#include "xrefdb/dbformat.h"
 
 namespace tx {
 
 // ---------------------------------------------------------------------------
-// Keyed index files: layouts. All integers are 16-bit little-endian two's
-// complement.
+// Keyed index files (the KEYF modules). The layouts are in dbformat.h.
 
-namespace keyhdr {
-inline constexpr int kRecordLength = 512;  // the header file is record 1 only
-inline constexpr int kIdentOffset = 0;
-inline constexpr int kIdentLength = 32;    // text, byte 26, blanks
-inline constexpr int kNodeNameOffset = 32;
-inline constexpr int kNodeNameLength = 32;  // base + ".idx", blank-padded
-inline constexpr int kKeyLengthOffset = 64;
-inline constexpr int kKeyCountOffset = 66;
-inline constexpr int kNextRecordOffset = 68;
-inline constexpr int kFreeHeadOffset = 70;
-inline constexpr int kReservedOffset = 72;  // 440 bytes, never read
-inline constexpr char kIdentText[] = "TALMOREX Keyed Index File";
-}  // namespace keyhdr
-
-// Node record: the key (K bytes), then five integers at these offsets past
-// the key. Record n starts at (n - 1) * (K + 10).
-namespace keynode {
-inline constexpr int kLeft = 0;
-inline constexpr int kRight = 2;
-inline constexpr int kParent = 4;
-inline constexpr int kData = 6;
-inline constexpr int kFreeLink = 8;
-inline constexpr int kFixedLength = 10;
-}  // namespace keynode
-
-inline constexpr int kMinKeyLength = 4;
-inline constexpr int kMaxKeyLength = 255;
-inline constexpr int kMaxIndexKeys = 32766;  // the zero record after the last node needs 32767
-inline constexpr int kMaxIndexRecords = 32767;  // record numbers are 16-bit
 inline constexpr int kMaxIndexHandle = 20;
-inline constexpr char kHeaderExt[] = ".hdr";
-inline constexpr char kNodeExt[] = ".idx";
 
 // KEYFINST status.
 namespace keyins {
@@ -72,35 +45,9 @@ struct IndexNode {
   int free_link = 0;
 };
 
-// Kept beside the record-by-record state so that finds and inserts on a
-// tree known to be a proper search tree go by key order instead of walking
-// a chain that may be as deep as the index. It never decides anything that
-// the walk would decide differently, and it is dropped the moment the files
-// could disagree with it.
-struct IndexOrder {
-  struct Links {
-    bool in_tree = false;
-    int left = 0;
-    int right = 0;
-    int data = 0;
-  };
-  // Where the descent of a find ends, for every key, in a tree that is no
-  // proper search tree: worked out once at the open from the links as they
-  // are, so that finds on a damaged tree still cost no walk each.
-  struct FindMap {
-    bool valid = false;
-    int key_length = 0;
-    std::string stops;          // the keys that a find stops at as found, ascending, K bytes each
-    std::vector<int> found_at;  // by stop: its record
-    std::vector<int> ends_at;   // keys below stop 0, between stops j - 1 and j, above the last: the
-                                // record the descent ends at (not found)
-  };
-  bool valid = false;          // the left and right links make a proper search tree
-  bool parents_agree = false;  // and every node's parent link names its parent
-  std::multimap<std::string, int> keys;  // tree nodes in key order (equal keys in tree order)
-  std::vector<Links> links;              // by record number
-  FindMap finds;                         // when not valid: the finds
-};
+// The key order that an open index keeps beside its record-by-record state
+// (keyorder.h, private to this folder).
+struct IndexOrder;
 
 // One row of the caller's state table per handle.
 struct IndexState {
@@ -112,7 +59,14 @@ struct IndexState {
   IndexNode buffer;     // the record last read or written
   bool open = false;    // KEYFOPEN ran and KEYFCLOS has not
   bool usable = false;  // the header was whole and its key length 4..255
-  IndexOrder order;
+  // What the open keeps of the index beside the record buffer (null until it
+  // keeps anything); only the KEYF modules look inside.
+  std::unique_ptr<IndexOrder> order;
+
+  IndexState();
+  ~IndexState();
+  IndexState(IndexState&&) noexcept;
+  IndexState& operator=(IndexState&&) noexcept;
 };
 using IndexTable = std::array<IndexState, 6>;  // rows 0..5; handles 1..5
 
@@ -120,12 +74,29 @@ using IndexTable = std::array<IndexState, 6>;  // rows 0..5; handles 1..5
 void KEYFCRET(int handle, const std::string& base, int key_length);
 // Opens an index under a handle: its header into the table's row, the node file open.
 void KEYFOPEN(int handle, const std::string& base, IndexTable& table);
-// Closes an index and writes its counters back into the header.
-void KEYFCLOS(int handle, IndexTable& table);
+// What the two files of an index hold, read as KEYFOPEN reads them but
+// without opening the index: nothing is created, changed or kept open.
+struct IndexFiles {
+  bool header_whole = false;  // the header file holds its whole record
+  int key_length = 0;         // the header's fields as stored (0 when not whole)
+  int key_count = 0;
+  int next_record = 0;
+  int free_head = 0;
+  long long node_bytes = -1;  // the node file's length; -1 when it is not there
+};
+IndexFiles read_index_files(const std::string& base);
+// Closes an index and writes its counters back into the header. Returns the
+// DOS error of the first write that failed (the held node records, then the
+// header), 0 when the index is on disk whole; a handle outside the table gives
+// doserr::kInvalidHandle and closes nothing.
+[[nodiscard]] int KEYFCLOS(int handle, IndexTable& table);
 // A reader's close (it changed nothing): the node file is closed, the header
 // left as it is, and what the open kept of the index (its key order, as
 // large as the index) goes with it.
 void close_index_reader(int handle, IndexTable& table);
+// Whether the row keeps keys of its index in memory beside the files (the
+// key order, or a damaged tree's finds), as an open of a non-empty index does.
+bool holds_key_order(const IndexState& row);
 // The handle under which the table holds an index of this base open now, 0
 // when it holds none: a reader uses it rather than open the index again
 // (which would keep a second key order as large as the index).
@@ -134,9 +105,9 @@ int open_index_handle(const IndexTable& table, const std::string& base);
 // sees them) until this or KEYFCLOS writes them to the node file, in record
 // order and in as few writes as they allow. Returns a DOS error code; records
 // that could not be written stay held for the next try.
-int write_index(int handle, IndexTable& table);
+[[nodiscard]] int write_index(int handle, IndexTable& table);
 // Inserts a key with its data (1..32767); a keyins status.
-int KEYFINST(int handle, IndexTable& table, const std::string& key, int data);
+[[nodiscard]] int KEYFINST(int handle, IndexTable& table, const std::string& key, int data);
 // Looks a key up: its data and position, or the nearest key with its data negated.
 void KEYFFIND(int handle, IndexTable& table, std::string& key, int& data, int& position);
 // The smallest and the greatest key, with data and position.
@@ -147,37 +118,7 @@ void KEYFNEXT(int handle, IndexTable& table, std::string& key, int& data, int& p
 void KEYFPREV(int handle, IndexTable& table, std::string& key, int& data, int& position);
 
 // ---------------------------------------------------------------------------
-// Database files (dbfiles.cpp).
-
-inline constexpr char kIndexBase[] = "TALMOREX";
-inline constexpr int kIndexKeyLength = 64;
-inline constexpr char kIndexNodeFile[] = "TALMOREX.IDX";
-// The index pair as the builder spells the files it writes.
-inline constexpr char kIndexNodeName[] = "TALMOREX.idx";
-inline constexpr char kIndexHeaderName[] = "TALMOREX.hdr";
-inline constexpr char kModuleFile[] = "TALMOREX.ODB";
-inline constexpr char kPointerFile[] = "TALMOREX.PTR";
-// The builder lists at most this many object files: TALMOREX.ODB holds no
-// more records than that.
-inline constexpr int kMaxModules = 500;
-
-// TALMOREX.ODB: record length N + 65.
-namespace odbrec {
-inline constexpr int kPathOffset = 0;
-inline constexpr int kPathLength = 64;
-inline constexpr int kFlagOffset = 64;
-inline constexpr int kVectorOffset = 65;
-inline constexpr int kFixedLength = 65;
-inline constexpr std::uint8_t kFlagResolved = 'R';
-inline constexpr std::uint8_t kFlagUnresolved = 'U';
-}  // namespace odbrec
-
-// TALMOREX.PTR: one 4-byte record.
-namespace ptrrec {
-inline constexpr int kRecordLength = 4;
-inline constexpr int kModuleCountOffset = 0;
-inline constexpr int kPublicCountOffset = 2;
-}  // namespace ptrrec
+// Database files (dbfiles.cpp). The layouts are in dbformat.h.
 
 // One record of TALMOREX.ODB.
 struct ModuleRecord {
@@ -194,9 +135,10 @@ struct ModuleRecord {
 };
 
 struct PointerRecord {
-  int module_count = 0;  // N
-  int public_count = 0;  // P
-  bool whole = false;    // (read) the file holds all 4 bytes of record 1
+  int module_count = 0;   // N
+  int public_count = 0;   // P
+  bool whole = false;     // (read) the file holds all 4 bytes of record 1
+  bool negative = false;  // (read) a count was stored below 0 (and reads as 0)
 };
 
 // True when the name leads to one of the program's own files in the current
@@ -207,25 +149,152 @@ bool is_database_file(const std::string& name);
 // N + 65; a negative count is taken as 0.
 int module_record_length(int module_count);
 // Opens TALMOREX.ODB under the file number with records of N + 65 bytes.
-int open_module_file(int number, int module_count);
+[[nodiscard]] int open_module_file(int number, int module_count);
 // Reads record n of the module file open under the number. A record outside
 // 1..N, or past the end of the file, reads as zero bytes; the vector always
 // has N bytes.
 void read_module(int number, int module_count, int record, ModuleRecord& rec);
 // Writes record n (1..N): path 64, flag 1, vector N (cut or zero-filled).
-int write_module(int number, int module_count, int record, const ModuleRecord& rec);
+[[nodiscard]] int write_module(int number, int module_count, int record, const ModuleRecord& rec);
 // Writes the records as records first, first + 1, ... (all within 1..N) in
 // one write.
-int write_modules(int number, int module_count, int first, const std::vector<ModuleRecord>& recs);
+[[nodiscard]] int write_modules(int number, int module_count, int first, const std::vector<ModuleRecord>& recs);
 // A record of module count N with a blank path, flag 0 and N zero bytes.
 ModuleRecord empty_module(int module_count);
 
 // Reads record 1 of TALMOREX.PTR under a free file number. A missing file is
 // not created: the counts are 0 and the DOS error comes back. Negative counts
 // read as 0; the bytes a short file lacks read as zero bytes.
-int read_pointer_file(PointerRecord& ptr);
+[[nodiscard]] int read_pointer_file(PointerRecord& ptr);
 // Writes record 1 of TALMOREX.PTR (created if missing).
-int write_pointer_file(const PointerRecord& ptr);
+[[nodiscard]] int write_pointer_file(const PointerRecord& ptr);
+// The length in bytes of a file of the current directory, read without
+// creating it; -1 when it is not there or cannot be read.
+long long database_file_bytes(const std::string& name);
+
+// ---------------------------------------------------------------------------
+// The database for reading (dbreader.cpp): the one way in for every part of
+// the program that reads the four files. A reader never creates or changes
+// a file: one that is not there is not opened and reads as empty (no name
+// is found, every record is zero bytes).
+
+// A place in the walk over the names: the index's cursor (key as stored,
+// data the module of the PUBLIC, position its node record).
+struct NameCursor {
+  std::string key;
+  int data = 0;
+  int position = 0;
+};
+
+// What the checked open found wrong: the first fault, in the order of the
+// checks.
+enum class DatabaseFault {
+  kNone,
+  kNoIndex,             // TALMOREX.IDX is not there: there is no database
+  kFileMissing,         // another of the four files is not there
+  kShortFile,           // the pointer file or the index header holds less than its record
+  kNegativeCount,       // TALMOREX.PTR holds a count below 0
+  kKeyLength,           // the index's key length (found) is not 64
+  kKeyCount,            // the index's key count (found) is not P (expected)
+  kIndexEnd,            // TALMOREX.IDX does not end where its header says
+  kModuleFileSize,      // TALMOREX.ODB holds found bytes, not the expected N * (N + 65)
+  kIndexUnopened,       // the index cannot be opened
+  kModuleFileUnopened,  // TALMOREX.ODB cannot be opened
+};
+
+struct DatabaseCheck {
+  DatabaseFault fault = DatabaseFault::kNone;
+  std::string file;        // the file it concerns, as the program names it
+  long long found = 0;     // kKeyLength, kKeyCount, kModuleFileSize: what the file holds
+  long long expected = 0;  // kKeyCount, kModuleFileSize: what it should hold
+  int modules = 0;         // N of TALMOREX.PTR, once it was read
+  bool ok() const { return fault == DatabaseFault::kNone; }
+};
+
+class DatabaseReader {
+ public:
+  // A reader with an index table of its own, or with the caller's. With the
+  // caller's, an index that the table holds open already is used as it is
+  // (not opened a second time, which would keep a second key order as large
+  // as the index) and left open.
+  DatabaseReader();
+  explicit DatabaseReader(IndexTable& table);
+  ~DatabaseReader();
+  DatabaseReader(const DatabaseReader&) = delete;
+  DatabaseReader& operator=(const DatabaseReader&) = delete;
+
+  // The screens' open, which trusts the files: N as the caller has it (the
+  // start-up read it from TALMOREX.PTR), the index when its node file is
+  // there, TALMOREX.ODB when it is there. Nothing is checked.
+  void open(int module_count);
+  // The same for a caller that reads only names, or only module records
+  // (whose index would cost a key order as large as the index).
+  void open_index();
+  void open_modules(int module_count);
+  // The command line's open: N and P from TALMOREX.PTR, and the four files
+  // checked to fit together as a build leaves them (each there, the records
+  // whole, no negative count, keys of 64 bytes, as many as P, the node file
+  // ending where its header says, TALMOREX.ODB of N records) before the
+  // index is opened. With a fault nothing stays open.
+  [[nodiscard]] DatabaseCheck open_checked();
+  // Closes what this reader opened; a borrowed index stays open. The
+  // destructor closes too.
+  void close();
+
+  int modules() const { return modules_; }  // N
+  // P: of TALMOREX.PTR (open_checked), the index's key count (open).
+  int publics() const { return publics_; }
+  bool is_module(int m) const { return m >= 1 && m <= modules_; }
+  // A usable index is open; TALMOREX.ODB is open.
+  bool has_index() const;
+  bool has_module_file() const { return odb_ != 0; }
+
+  // The index as the KEYF operations and the key select box take it: its
+  // handle (0 when none is open, which every operation reads as an empty
+  // index) and the table.
+  int index() const { return index_; }
+  IndexTable& table() { return *table_; }
+
+  // ---- Names
+  // The module that defines the name (KEYFFIND's data): 1 or more when the
+  // index holds it, 0 or less when not.
+  int find(const std::string& name);
+  // KEYFFIND's cursor for the name (found when its data is 1 or more).
+  NameCursor find_name(const std::string& name);
+  // The cursor at the first or the last name (KEYFFIRS, KEYFLAST); false
+  // when the index holds no name.
+  [[nodiscard]] bool first_name(NameCursor& cursor);
+  [[nodiscard]] bool last_name(NameCursor& cursor);
+  // One name on (KEYFNEXT) or back (KEYFPREV). At either end the index gives
+  // the cursor back unchanged: false, and the cursor stays as it was. Two
+  // entries of one name in one module share key and data, so only the
+  // position tells a step onto the second from no step at all.
+  [[nodiscard]] bool step_name(NameCursor& cursor, bool forward);
+
+  // ---- Modules: the records of TALMOREX.ODB
+  // Record m with the fields of N. A record outside 1..N, past the end of
+  // the file, or of a file that is not there reads as zero bytes; the vector
+  // always has N bytes.
+  void module(int m, ModuleRecord& rec) const;
+  ModuleRecord module(int m) const;
+  // Its path, trimmed.
+  std::string path(int m) const;
+  // The modules it needs: those whose byte in its vector is 1, in record
+  // order.
+  std::vector<int> needs(int m) const;
+
+ private:
+  void take_index();
+  void take_modules(int module_count);
+
+  IndexTable own_{};
+  IndexTable* table_;
+  int index_ = 0;
+  bool borrowed_ = false;  // the caller's open index, left open
+  int odb_ = 0;
+  int modules_ = 0;
+  int publics_ = 0;
+};
 
 // ---------------------------------------------------------------------------
 // Database build (dbbuild.cpp).

@@ -164,7 +164,7 @@ class Output {
 
 // Closes the report file. One that was not written whole is removed and
 // named with the reason (false); the user goes back to the main menu.
-bool end_report(Output& out, const std::string& file_name) {
+[[nodiscard]] bool end_report(Output& out, const std::string& file_name) {
   if (out.screen()) return true;
   const int err = out.close();
   if (err == doserr::kOk) return true;
@@ -230,20 +230,20 @@ int read_page_key() {
 
 }  // namespace
 
-ModuleLines::ModuleLines(int odb, int modules)
-    : odb_(odb), modules_(std::max(modules, 0)), entries_(static_cast<std::size_t>(modules_) + 1) {}
+ModuleLines::ModuleLines(const DatabaseReader& db)
+    : db_(db), modules_(db.modules()), entries_(static_cast<std::size_t>(modules_) + 1) {}
 
 // A module outside 1..N reads as a record of zero bytes, as the file gives
 // it: no path, no needs.
 ModuleLines::Entry& ModuleLines::entry(int j) {
   Entry& e = entries_[j >= 1 && j <= modules_ ? static_cast<std::size_t>(j) : 0];
   if (!e.read) {
-    read_module(odb_, modules_, j, record_);
+    db_.module(j, record_);
     std::string path = TRIMFIXD(record_.path);
     e.found = "Found in object file: " + path;
     e.listed = "  " + path;
     e.flag = record_.flag;
-    // read_module leaves exactly N bytes in the vector.
+    // The reader leaves exactly N bytes in the vector.
     for (int i = 1; i <= modules_; ++i) {
       if (record_.needed[static_cast<std::size_t>(i) - 1] == 1 && i != j) e.needs.push_back(i);
     }
@@ -265,25 +265,6 @@ const std::vector<std::string>& xref_separator_lines() {
   return lines;
 }
 
-// Two entries of one name in one module share key and data, so only the
-// position tells a step onto the second from no step at all.
-bool xref_step(int handle, IndexTable& table, XrefCursor& cursor, bool forward) {
-  XrefCursor next = cursor;
-  if (forward) {
-    KEYFNEXT(handle, table, next.key, next.data, next.position);
-  } else {
-    KEYFPREV(handle, table, next.key, next.data, next.position);
-  }
-  std::string name = cursor.key;
-  TRIMSTRG(name);
-  std::string key = next.key;
-  TRIMSTRG(key);
-  const bool same = key == name && next.data == cursor.data && next.position == cursor.position;
-  if (same || next.position <= 0) return false;
-  cursor = next;
-  return true;
-}
-
 void TMLBLSTR(KeySelectParams& rec, int /*publics*/, int modules, IndexTable& table) {
   Answers answers = ask_questions();
 
@@ -298,15 +279,15 @@ void TMLBLSTR(KeySelectParams& rec, int /*publics*/, int modules, IndexTable& ta
   FileGuard out_guard(out_number);
   Output out(out_number);
 
-  const int handle = FREEFILE();
-  KEYFOPEN(handle, kIndexBase, table);
-  FileGuard index_guard(handle);
+  // A module file that is not there reads as records of zero bytes; the
+  // reader does not make an empty one.
+  DatabaseReader db(table);
+  db.open(modules);
 
-  XrefCursor c;
+  NameCursor c;
   if (answers.all) {
-    KEYFFIRS(handle, table, c.key, c.data, c.position);
     // An empty index has no first PUBLIC and no module record to read.
-    if (c.data <= 0) {
+    if (!db.first_name(c)) {
       alert_message({"The database holds no PUBLIC names.", "",
                      "Press any key to return to the MAIN MENU"});
       return;
@@ -314,17 +295,14 @@ void TMLBLSTR(KeySelectParams& rec, int /*publics*/, int modules, IndexTable& ta
   } else {
     SHOWSCRN(XREFSCRN());
     fill_box_record(rec);
-    KeySelectBox(rec, handle, c.key, c.data, table, c.position);
+    KeySelectBox(rec, db.index(), c.key, c.data, db.table(), c.position);
     std::string picked = c.key;
     TRIMSTRG(picked);
     if (picked.empty()) return;
     TMTITLE(kTitle, kNoFooter);
   }
 
-  const int odb = FREEFILE();
-  open_module_file(odb, modules);
-  FileGuard odb_guard(odb);
-  ModuleLines lines(odb, modules);
+  ModuleLines lines(db);
   if (!out.screen()) console().flush();  // "Printing to file" is seen while the report is written
 
   for (;;) {
@@ -338,8 +316,9 @@ void TMLBLSTR(KeySelectParams& rec, int /*publics*/, int modules, IndexTable& ta
     }
     if (!out.screen()) {
       for (const std::string& line : xref_separator_lines()) out.line(line);
-      if (out.failed() || !xref_step(handle, table, c, true)) {
-        end_report(out, answers.file_name);
+      if (out.failed() || !db.step_name(c, true)) {
+        // Whole or not, the report ends here and the menu comes next.
+        (void)end_report(out, answers.file_name);
         return;
       }
       continue;
@@ -352,15 +331,16 @@ void TMLBLSTR(KeySelectParams& rec, int /*publics*/, int modules, IndexTable& ta
     LOCATE(2, kLineCol);
     switch (code) {
       case kEscCode: return;
-      case kHomeCode: KEYFFIRS(handle, table, c.key, c.data, c.position); break;
-      case kEndCode: KEYFLAST(handle, table, c.key, c.data, c.position); break;
+      // A PUBLIC is on the screen, so the index has a first and a last.
+      case kHomeCode: (void)db.first_name(c); break;
+      case kEndCode: (void)db.last_name(c); break;
       case kPgDnCode:
-        if (!xref_step(handle, table, c, true)) {
+        if (!db.step_name(c, true)) {
           alert_message({name, "is the last record of file", "", "Press any key to continue"});
         }
         break;
       default:
-        if (!xref_step(handle, table, c, false)) {
+        if (!db.step_name(c, false)) {
           alert_message({name, "is the first record of file", "", "Press any key to continue"});
         }
         break;

@@ -57,24 +57,13 @@ void TMLBLSTR(KeySelectParams& rec, int publics, int modules, IndexTable& table)
 
 // ---- The cross reference without the screens (the command line too) ----------
 
-// The cursor of the index as the display walks it.
-struct XrefCursor {
-  std::string key;
-  int data = 0;  // the module of the PUBLIC
-  int position = 0;
-};
-
-// KEYFNEXT (forward) or KEYFPREV from the cursor. At either end the index
-// gives the cursor back unchanged: false, and the cursor stays as it was.
-bool xref_step(int handle, IndexTable& table, XrefCursor& cursor, bool forward);
-
-// What the cross reference shows of each module of TALMOREX.ODB (open under
-// the file number odb), read from the file the first time it is needed: one
-// module defines many PUBLICs and is needed by many more, and the file does
-// not change while it is shown.
+// What the cross reference shows of each module of the reader's
+// TALMOREX.ODB, read from the file the first time it is needed: one module
+// defines many PUBLICs and is needed by many more, and the file does not
+// change while it is shown.
 class ModuleLines {
  public:
-  ModuleLines(int odb, int modules);
+  explicit ModuleLines(const DatabaseReader& db);
 
   // "Found in object file: " and the module's path.
   const std::string& found_line(int j) { return entry(j).found; }
@@ -98,7 +87,7 @@ class ModuleLines {
   };
   Entry& entry(int j);
 
-  int odb_;
+  const DatabaseReader& db_;
   int modules_;
   std::vector<Entry> entries_;  // entry 0 for every number outside 1..N
   ModuleRecord record_;

@@ -62,9 +62,9 @@ class MakeCommand : public ::testing::Test {
   // The response file items of these modules, in database order.
   std::string module_items(const std::set<std::string>& stems) {
     PointerRecord counts;
-    read_pointer_file(counts);
+    EXPECT_EQ(read_pointer_file(counts), doserr::kOk);
     const int odb = FREEFILE();
-    open_module_file(odb, counts.module_count);
+    EXPECT_EQ(open_module_file(odb, counts.module_count), doserr::kOk);
     std::string items;
     for (int r = 1; r <= counts.module_count; ++r) {
       ModuleRecord rec;

@@ -41,7 +41,7 @@ class NeedsCommand : public ::testing::Test {
     ASSERT_EQ(read_pointer_file(counts), doserr::kOk);
     n = counts.module_count;
     const int odb = FREEFILE();
-    open_module_file(odb, n);
+    ASSERT_EQ(open_module_file(odb, n), doserr::kOk);
     for (int r = 1; r <= n; ++r) {
       ModuleRecord rec;
       read_module(odb, n, r, rec);
@@ -54,7 +54,7 @@ class NeedsCommand : public ::testing::Test {
   // database order.
   std::vector<std::string> choice_four(const std::string& object) {
     PointerRecord counts;
-    read_pointer_file(counts);
+    EXPECT_EQ(read_pointer_file(counts), doserr::kOk);
     TextList names = make_list(counts.public_count);
     std::vector<int> flags(static_cast<std::size_t>(n) + 1, 0);
     IndexTable table{};

@@ -136,6 +136,8 @@ TEST_F(DamagedDatabase, DamageIsSaidNotRead) {
   const std::string idx = file("TALMOREX.idx");
   std::string bad_data = idx;
   bad_data[64 + 6] = 99;  // the first node names module 99
+  std::string short_keys = hdr;
+  short_keys[64] = 32;  // keys of 32 bytes
   const struct {
     const char* name;
     const char* file;
@@ -146,6 +148,7 @@ TEST_F(DamagedDatabase, DamageIsSaidNotRead) {
       {"PointerFileShort", "TALMOREX.PTR", ptr.substr(0, 2), "TALMOREX.PTR is too short"},
       {"NegativeCount", "TALMOREX.PTR", std::string("\xff\xff\x03\x00", 4), "TALMOREX.PTR holds a negative count"},
       {"HeaderShort", "TALMOREX.hdr", hdr.substr(0, 100), "TALMOREX.hdr is too short"},
+      {"KeyLength", "TALMOREX.hdr", short_keys, "the index has keys of 32 bytes"},
       {"KeyCount", "TALMOREX.PTR", std::string("\x02\x00\x07\x00", 4),
        "the index holds 3 names, TALMOREX.PTR counts 7"},
       {"NodeFileCut", "TALMOREX.idx", idx.substr(0, idx.size() - 10),

@@ -8,6 +8,7 @@
 // A calls delta (needs B), D calls iota (needs E); the others call nothing.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,7 @@ inline void install_tools(ScriptedHost& h) {
   rec.set(deffield::kCompilerFlags, "");
   rec.set(deffield::kLibraryFlags, "");
   rec.set(deffield::kLinkerFlags, "");
-  write_defaults_file(rec);
+  if (write_defaults_file(rec) != doserr::kOk) throw std::runtime_error("TALMOREX.DEF could not be written");
 }
 
 // The lines of a text file ended by CR LF.

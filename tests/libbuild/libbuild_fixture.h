@@ -20,7 +20,8 @@ struct FixtureModule {
   std::vector<int> needed;           // the vector's bytes, module 1 first
 };
 
-// Writes TALMOREX.hdr/.idx, .ODB and .PTR on the current host. Returns P.
+// Writes TALMOREX.hdr/.idx, .ODB and .PTR on the current host. Returns P, or
+// -1 when a file could not be written whole.
 inline int write_database(const std::vector<FixtureModule>& modules) {
   const int n = static_cast<int>(modules.size());
   int p = 0;
@@ -33,9 +34,9 @@ inline int write_database(const std::vector<FixtureModule>& modules) {
       if (KEYFINST(handle, table, name, r) == keyins::kInserted) ++p;
     }
   }
-  KEYFCLOS(handle, table);
+  if (KEYFCLOS(handle, table) != doserr::kOk) return -1;  // no P: the caller's checks fail
   const int number = FREEFILE();
-  open_module_file(number, n);
+  if (open_module_file(number, n) != doserr::kOk) return -1;
   for (int r = 1; r <= n; ++r) {
     const auto& m = modules[static_cast<std::size_t>(r - 1)];
     ModuleRecord rec = empty_module(n);
@@ -44,10 +45,10 @@ inline int write_database(const std::vector<FixtureModule>& modules) {
     for (std::size_t w = 0; w < m.needed.size() && w < rec.needed.size(); ++w) {
       rec.needed[w] = static_cast<std::uint8_t>(m.needed[w]);
     }
-    write_module(number, n, r, rec);
+    if (write_module(number, n, r, rec) != doserr::kOk) return -1;
   }
   close_file(number);
-  write_pointer_file(PointerRecord{n, p});
+  if (write_pointer_file(PointerRecord{n, p}) != doserr::kOk) return -1;
   return p;
 }
 

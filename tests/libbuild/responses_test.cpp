@@ -166,16 +166,18 @@ class ResponseFiles : public ::testing::Test {
   }
 
   Outcome make(ResponseFile kind, const std::string& name) {
-    return test::run_call([&] { TMMKLIST(kind, name, flags, 20, test::make_defaults(defaults)); });
+    return test::run_call([&] { error = TMMKLIST(kind, name, flags, 20, test::make_defaults(defaults)); });
   }
 
   ScriptedHost host{{"Enter"}};
+  int error = -1;  // what the last TMMKLIST that returned gave
   std::vector<int> flags;
   FixtureDefaults defaults;
 };
 
 TEST_F(ResponseFiles, LibraryExampleFile) {
   ASSERT_EQ(make(ResponseFile::Library, "C:\\LIB\\MY.LIB"), Outcome::Returned);
+  EXPECT_EQ(error, doserr::kOk);
   EXPECT_EQ(host.drive().read("WORK/LIBRARY.MAK"),
             crlf({"C:\\LIB\\MY.LIB", "Y ", "+\\SRC\\ALPHA+\\SRC\\BETA+\\SRC\\GAMMA ;"}));
   EXPECT_FALSE(host.drive().exists("WORK/QUICKLIB.MQL"));
@@ -185,6 +187,7 @@ TEST_F(ResponseFiles, QuicklibExampleFile) {
   host.drive().write("BQLB40.LIB", "lib");
   defaults.link_libraries = ",BQLB40.LIB";
   ASSERT_EQ(make(ResponseFile::QuickLibrary, "C:\\LIB\\MY.QLB"), Outcome::Returned);
+  EXPECT_EQ(error, doserr::kOk);
   EXPECT_EQ(host.drive().read("WORK/QUICKLIB.MQL"),
             crlf({"/Q /SEG:96 +\\SRC\\ALPHA+\\SRC\\BETA+\\SRC\\GAMMA,C:\\LIB\\MY.QLB,,BQLB40.LIB;"}));
   EXPECT_EQ(host.con().bells, 0);
@@ -247,6 +250,24 @@ TEST_F(ResponseFiles, MissingModuleFileIsNotCreated) {
   ASSERT_EQ(make(ResponseFile::Library, "MY.LIB"), Outcome::Returned);
   EXPECT_FALSE(host.drive().exists("TALMOREX.ODB"));
   EXPECT_EQ(host.drive().read("WORK/LIBRARY.MAK"), crlf({"MY.LIB", "Y ", "+++ ;"}));
+}
+
+// A response file whose few lines wait in the buffer until the close, on a
+// disk that takes none of them: only the close can tell, and then the file
+// is not left behind for the batch file to feed a tool.
+TEST_F(ResponseFiles, AFailedCloseIsTheResult) {
+  test::SmallDisk disk(host.drive().path() / "WORK", 64 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  host.drive().write("BQLB40.LIB", "lib");
+  defaults.link_libraries = ",BQLB40.LIB";
+  for (const auto& [kind, file] : {std::pair{ResponseFile::Library, "WORK/LIBRARY.MAK"},
+                                   std::pair{ResponseFile::QuickLibrary, "WORK/QUICKLIB.MQL"}}) {
+    disk.fill();
+    ASSERT_EQ(make(kind, "C:\\LIB\\MY.LIB"), Outcome::Returned) << file;
+    EXPECT_EQ(error, doserr::kDiskFull) << file;
+    EXPECT_FALSE(host.drive().exists(file)) << file;
+    std::filesystem::remove(host.drive().path() / "WORK/FILLER.DAT");
+  }
 }
 
 }  // namespace

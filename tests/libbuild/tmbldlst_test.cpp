@@ -18,7 +18,7 @@ void make_index(const std::vector<std::string>& keys) {
   KEYFOPEN(handle, kIndexBase, table);
   int data = 0;
   for (const auto& key : keys) ASSERT_EQ(KEYFINST(handle, table, key, ++data), keyins::kInserted);
-  KEYFCLOS(handle, table);
+  EXPECT_EQ(KEYFCLOS(handle, table), doserr::kOk);
 }
 
 class Tmbldlst : public ::testing::Test {

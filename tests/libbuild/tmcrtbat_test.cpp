@@ -42,12 +42,13 @@ class BatchFile : public ::testing::Test {
   }
 
   Outcome write(const std::string& lib, const std::string& qlb) {
-    return test::run_call([&] { TMCRTBAT(lib, qlb, test::make_defaults(defaults)); });
+    return test::run_call([&] { error = TMCRTBAT(lib, qlb, test::make_defaults(defaults)); });
   }
   std::string batch() { return host.drive().read("WORK/ML.BAT"); }
 
   ScriptedHost host{{"Enter"}};
   FixtureDefaults defaults;
+  int error = -1;  // what the last TMCRTBAT that returned gave
 };
 
 TEST_F(BatchFile, Lines) {
@@ -82,6 +83,7 @@ TEST_F(BatchFile, Lines) {
     if (c.lib_exists) host.drive().write("LIB/MY.LIB", "old");
     defaults.map = c.map;
     ASSERT_EQ(write(c.lib, c.qlb), Outcome::Returned) << c.what;
+    EXPECT_EQ(error, doserr::kOk) << c.what;
     EXPECT_EQ(batch(), crlf(with_heading(c.body))) << c.what;
   }
   EXPECT_EQ(host.con().bells, 0);

@@ -77,6 +77,32 @@ TEST_F(Resolution, UnionOfDefiningModulesAndTheirVectors) {
   EXPECT_EQ(host.con().bells, 0);
 }
 
+// The last module, reached only through the vectors of the modules that the
+// names find: it is flagged like any other.
+TEST_F(Resolution, TheLastModuleThroughAVectorOnly) {
+  ASSERT_EQ(test::write_database({
+                {"\\A.OBJ", {"alpha"}, {0, 0, 0, 0, 1}},
+                {"\\B.OBJ", {"beta"}, {0, 0, 1, 0, 1}},
+                {"\\C.OBJ", {"gamma"}, {0, 0, 0, 0, 0}},
+                {"\\D.OBJ", {"delta"}, {0, 0, 0, 0, 0}},
+                {"\\E.OBJ", {"eps"}, {0, 0, 0, 0, 0}},
+            }),
+            5);
+  struct Case {
+    std::vector<std::string> names;
+    std::vector<int> modules;
+  } cases[] = {
+      {{"alpha"}, {1, 5}},
+      {{"beta"}, {2, 3, 5}},
+      {{"delta", "alpha"}, {1, 4, 5}},
+  };
+  for (const auto& c : cases) {
+    flags.assign(6, 0);
+    ASSERT_EQ(resolve(c.names), Outcome::Returned);
+    EXPECT_EQ(flagged(), c.modules) << c.names.front();
+  }
+}
+
 // A caller that holds the index open (the command line does) has it used as
 // it is: not opened a second time, whose key order would be held twice, and
 // still open afterwards. The list of all names uses it too.
@@ -91,7 +117,7 @@ TEST_F(Resolution, AnIndexTheCallerHoldsOpenIsUsedNotOpenedAgain) {
   EXPECT_TRUE(resolve_names(names, 1, flags, 5, table).empty());
   EXPECT_EQ(flagged(), (std::vector<int>{2, 3, 4}));
   int rows_with_an_order = 0;
-  for (const IndexState& row : table) rows_with_an_order += row.order.keys.empty() ? 0 : 1;
+  for (const IndexState& row : table) rows_with_an_order += holds_key_order(row) ? 1 : 0;
   EXPECT_EQ(rows_with_an_order, 1);
   EXPECT_TRUE(file_is_open(mine));
   std::string key = "gamma";
@@ -99,7 +125,7 @@ TEST_F(Resolution, AnIndexTheCallerHoldsOpenIsUsedNotOpenedAgain) {
   KEYFFIND(mine, table, key, data, position);
   EXPECT_EQ(data, 3);
   close_index_reader(mine, table);
-  EXPECT_TRUE(table[static_cast<std::size_t>(mine)].order.keys.empty());
+  EXPECT_FALSE(holds_key_order(table[static_cast<std::size_t>(mine)]));
 }
 
 TEST_F(Resolution, UnknownNameStopsAtThatName) {
@@ -144,7 +170,7 @@ TEST_F(Resolution, ModuleNumberBeyondTheDatabaseIsAMissingName) {
     const int handle = FREEFILE();
     KEYFOPEN(handle, kIndexBase, table);
     ASSERT_EQ(KEYFINST(handle, table, "ghost", 9), keyins::kInserted);
-    KEYFCLOS(handle, table);
+    EXPECT_EQ(KEYFCLOS(handle, table), doserr::kOk);
   }
   ASSERT_EQ(resolve({"ghost"}), Outcome::Restarted);
   EXPECT_TRUE(screen_contains(host.con().snapshot(0), " ghost "));

@@ -282,7 +282,7 @@ class DefaultsQuestion : public ::testing::Test {
 
 TEST_F(DefaultsQuestion, YesLoadsTheFile) {
   const DefaultsRecord saved = test::make_defaults({});
-  write_defaults_file(saved);
+  ASSERT_EQ(write_defaults_file(saved), doserr::kOk);
   record.set(deffield::kLinker, "FROM A SAVED LIST");
   ASSERT_EQ(ask({"Enter"}), Outcome::Returned);
   EXPECT_EQ(record.bytes, saved.bytes);
@@ -301,7 +301,7 @@ TEST_F(DefaultsQuestion, MissingFileGivesAZeroRecordSilently) {
 
 TEST_F(DefaultsQuestion, NoEditsForThisBuildOnly) {
   const DefaultsRecord saved = test::make_defaults({});
-  write_defaults_file(saved);
+  ASSERT_EQ(write_defaults_file(saved), doserr::kOk);
   const std::string before = host.drive().read("TALMOREX.DEF");
   // The editor: three tools and their flags accepted, drive and directory
   // accepted, no link library, then the map changed to Y.

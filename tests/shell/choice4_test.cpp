@@ -42,7 +42,7 @@ const std::vector<std::string> kHeading = {
 std::string needed_items() {
   const int n = 5;
   const int number = FREEFILE();
-  open_module_file(number, n);
+  EXPECT_EQ(open_module_file(number, n), doserr::kOk);
   std::string items;
   for (int r = 1; r <= n; ++r) {
     ModuleRecord rec;
@@ -257,7 +257,7 @@ TEST_F(ChoiceFour, StoredPathsThatCannotBeUsedRunNothing) {
   int beta = 0;
   {
     const int number = FREEFILE();
-    open_module_file(number, n);
+    ASSERT_EQ(open_module_file(number, n), doserr::kOk);
     for (int r = 1; r <= n; ++r) {
       ModuleRecord rec;
       read_module(number, n, r, rec);

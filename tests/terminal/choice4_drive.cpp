@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <stdexcept>
+
 #include "libbuild/libbuild_fixture.h"
 #include "support/omf.h"
 
@@ -16,7 +18,7 @@ void write_choice_four_drive(const TempDir& dir, const std::string& librarian_sc
   chmod((dir.path() / "BIN/LIB.EXE").c_str(), 0755);
   on_drive(dir, [] {
     write_database({{"\\LIBS\\ALPHA.OBJ", {"alpha"}, {0}}});
-    write_defaults_file(make_defaults({}));
+    if (write_defaults_file(make_defaults({})) != doserr::kOk) throw std::runtime_error("TALMOREX.DEF could not be written");
   });
 }
 

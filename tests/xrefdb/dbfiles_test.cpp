@@ -70,7 +70,7 @@ TEST(ModuleFile, ReadsNeverLeaveTheRecord) {
   // Written for N = 2, then read as if N were 3 (a pointer file from another
   // build), and records past the end and outside 1..N.
   ASSERT_EQ(open_module_file(1, 2), 0);
-  write_module(1, 2, 1, module("\\A.OBJ", 'R', {0, 1}));
+  ASSERT_EQ(write_module(1, 2, 1, module("\\A.OBJ", 'R', {0, 1})), 0);
   close_file(1);
   ASSERT_EQ(open_module_file(1, 3), 0);
   ModuleRecord rec;

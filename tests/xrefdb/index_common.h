@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/support.h"
+#include "xrefdb/keyfnode.h"  // the key order the open keeps, which the index tests look into
 #include "xrefdb/xrefdb.h"
 
 namespace tx::test {
@@ -60,12 +61,12 @@ class IndexFixture : public ::testing::Test {
   std::string hdr() { return host.drive().read("IX.hdr"); }
   // The node file with the records that the open index holds written out.
   std::string idx() {
-    write_index(kHandle, table);
+    (void)write_index(kHandle, table);  // an index that is not open has nothing to write
     return host.drive().read("IX.idx");
   }
   void create(int k) { KEYFCRET(kHandle, "IX", k); }
   void open() { KEYFOPEN(kHandle, "IX", table); }
-  void close() { KEYFCLOS(kHandle, table); }
+  void close() { EXPECT_EQ(KEYFCLOS(kHandle, table), doserr::kOk); }
   void create_open(int k) {
     create(k);
     open();

@@ -42,7 +42,7 @@ TEST_F(IndexDamage, UnusableHeaderReadsAsAnIndexWithoutRecords) {
     KEYFNEXT(1, t, cur.key, cur.data, cur.position);
     EXPECT_EQ(cur, (Cursor{"abc", 7, 1})) << c.name;
     EXPECT_EQ(KEYFINST(1, t, "x", 1), -3) << c.name;
-    KEYFCLOS(1, t);
+    EXPECT_EQ(KEYFCLOS(1, t), doserr::kOk);
     EXPECT_FALSE(file_is_open(1));
     // Neither file was written.
     EXPECT_EQ(h.drive().read("IX.hdr"), c.header) << c.name;
@@ -84,7 +84,7 @@ TEST_F(DamagedTree, ChildLinksInACircle) {
   load(3, 4,
        node_bytes(4, "B", 0, 2, 0, 1) + node_bytes(4, "C", 0, 3, 1, 2) + node_bytes(4, "D", 0, 1, 2, 3) +
            zero_node(4));
-  EXPECT_FALSE(table[kHandle].order.valid);
+  EXPECT_FALSE(keyf::order_of(table[kHandle]).valid);
   Cursor f = find("Z");
   EXPECT_LE(f.data, 0);
   EXPECT_GE(f.position, 1);
@@ -175,7 +175,7 @@ TEST_F(DamagedTree, CountersThatDoNotFitSixteenBits) {
     std::string before = h.drive().read("IX.idx");
     EXPECT_EQ(KEYFINST(1, t, "A", 1), -3) << c.next << " " << c.free_head;
     EXPECT_EQ(h.drive().read("IX.idx"), before);
-    KEYFCLOS(1, t);
+    EXPECT_EQ(KEYFCLOS(1, t), doserr::kOk);
   }
 }
 
@@ -204,7 +204,7 @@ TEST_F(DamagedTree, InsertBesideALinkToTheRecordsItWrites) {
 TEST_F(DamagedTree, EqualKeyOnTheLeftIsNotAProperTree) {
   // Another writer put an equal key to the left: the walk meets the root first.
   load(2, 3, node_bytes(4, "B", 2, 0, 0, 1) + node_bytes(4, "B", 0, 0, 1, 2) + zero_node(4));
-  EXPECT_FALSE(table[kHandle].order.valid);
+  EXPECT_FALSE(keyf::order_of(table[kHandle]).valid);
   EXPECT_EQ(find("B"), (Cursor{"B   ", 1, 1}));
 }
 
@@ -245,10 +245,10 @@ class DamagedChain : public IndexFixture {
   long reads() { return records_read(kHandle); }
   // What a find gives with nothing worked out at the open: record by record.
   Cursor walked_find(const std::string& key) {
-    IndexOrder kept = table[kHandle].order;
-    table[kHandle].order = IndexOrder{};
+    IndexOrder kept = keyf::order_of(table[kHandle]);
+    keyf::order_of(table[kHandle]) = IndexOrder{};
     Cursor c = find(key);
-    table[kHandle].order = std::move(kept);
+    keyf::order_of(table[kHandle]) = std::move(kept);
     return c;
   }
 };
@@ -272,7 +272,7 @@ TEST_F(DamagedChain, WrongChildLinkKeepsFindsLinearAndAsTheLinksSay) {
   // Record 1500 leads back to record 500: the records after it are out of
   // reach, and the chain from 500 to 1500 is a circle.
   damage(1500, keynode::kRight, 500);
-  ASSERT_FALSE(table[kHandle].order.valid);
+  ASSERT_FALSE(keyf::order_of(table[kHandle]).valid);
   long before = reads();
   std::vector<Cursor> found;
   for (const auto& key : keys) found.push_back(find(key));
@@ -310,8 +310,8 @@ TEST(IndexDamageRandom, FindsAsTheWalkRecordByRecord) {
     h.drive().write("IX.hdr", header_bytes("IX", 4, n, n + 1, 0));
     h.drive().write("IX.idx", nodes);
     KEYFOPEN(1, "IX", t);
-    if (t[1].order.valid) continue;
-    mapped += t[1].order.finds.valid ? 1 : 0;
+    if (keyf::order_of(t[1]).valid) continue;
+    mapped += keyf::order_of(t[1]).finds.valid ? 1 : 0;
     std::vector<std::string> probes = {"", "\xff", "AAAAA"};
     for (char a = '@'; a <= 'G'; ++a) {
       for (const char* rest : {"", "A", "C", "F", "   ", "    x"}) probes.push_back(std::string(1, a) + rest);
@@ -319,11 +319,11 @@ TEST(IndexDamageRandom, FindsAsTheWalkRecordByRecord) {
     for (const auto& p : probes) {
       Cursor mine{p};
       KEYFFIND(1, t, mine.key, mine.data, mine.position);
-      IndexOrder kept = t[1].order;
-      t[1].order = IndexOrder{};
+      IndexOrder kept = keyf::order_of(t[1]);
+      keyf::order_of(t[1]) = IndexOrder{};
       Cursor walked{p};
       KEYFFIND(1, t, walked.key, walked.data, walked.position);
-      t[1].order = std::move(kept);
+      keyf::order_of(t[1]) = std::move(kept);
       ASSERT_EQ(mine, walked) << "round " << round << " key " << p;
     }
     close_file(1);
@@ -369,9 +369,9 @@ TEST(IndexDamageRandom, EveryWalkEnds) {
     for (const char* k : {"A", "C", "E", "Z", ""}) {
       Cursor f{k};
       KEYFFIND(1, t, f.key, f.data, f.position);
-      KEYFINST(1, t, k, 3);
+      (void)KEYFINST(1, t, k, 3);  // whatever it answers, nothing may crash or hang
     }
-    KEYFCLOS(1, t);
+    EXPECT_EQ(KEYFCLOS(1, t), doserr::kOk);
   }
 }
 

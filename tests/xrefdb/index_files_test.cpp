@@ -42,8 +42,8 @@ TEST(IndexFilesAsLinks, AreNeverWrittenThrough) {
   IndexTable table{};
   KEYFCRET(1, kIndexBase, kIndexKeyLength);
   KEYFOPEN(1, kIndexBase, table);
-  KEYFINST(1, table, "alpha", 1);
-  KEYFCLOS(1, table);
+  (void)KEYFINST(1, table, "alpha", 1);  // refused or not, nothing may go through the links
+  EXPECT_EQ(KEYFCLOS(1, table), doserr::kOk);
   EXPECT_EQ(outside.read("THEIRS"), "theirs");
   EXPECT_EQ(h.drive().read("OTHER/MINE"), "mine");
   EXPECT_TRUE(fs::is_symlink(h.drive().path() / "TALMOREX.hdr"));
@@ -381,8 +381,8 @@ TEST_F(IndexFiles, OperationsOnAHandleWithoutAnOpenIndex) {
   EXPECT_EQ(first(), (Cursor{"", 0, 0}));
   EXPECT_EQ(find("A"), (Cursor{"A", 0, 0}));
   EXPECT_EQ(next(Cursor{"A", 1, 1}), (Cursor{"A", 1, 1}));
-  KEYFCLOS(7, table);
-  KEYFCLOS(kHandle, table);
+  EXPECT_EQ(KEYFCLOS(7, table), doserr::kInvalidHandle);
+  EXPECT_EQ(KEYFCLOS(kHandle, table), doserr::kOk);
   EXPECT_EQ(hdr(), header_bytes("IX", 4, 0, 1, 0));
 }
 
@@ -403,15 +403,30 @@ TEST_F(IndexFiles, TwoIndexesSideBySide) {
   KEYFCRET(2, "IY", 6);
   KEYFOPEN(2, "IY", table);
   insert("A", 1);
-  KEYFINST(2, table, "B", 2);
+  EXPECT_EQ(KEYFINST(2, table, "B", 2), keyins::kInserted);
   Cursor c{"B"};
   KEYFFIND(2, table, c.key, c.data, c.position);
   EXPECT_EQ(c, (Cursor{"B     ", 2, 1}));
   EXPECT_EQ(find("B").data, -1);
-  KEYFCLOS(2, table);
+  EXPECT_EQ(KEYFCLOS(2, table), doserr::kOk);
   close();
   EXPECT_EQ(host.drive().read("IY.hdr"), header_bytes("IY", 6, 1, 2, 0));
   EXPECT_EQ(hdr(), header_bytes("IX", 4, 1, 2, 0));
+}
+
+// The close writes the nodes that the inserts left held: when the disk takes
+// none of them, the close says so, whatever the header then holds.
+TEST(IndexOnAFullDisk, TheCloseSaysWhatWasNotWritten) {
+  ScriptedHost host;
+  SmallDisk disk(host.drive().path() / "DISK", 64 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  IndexTable table{};
+  KEYFCRET(1, "DISK\\IX", 64);
+  KEYFOPEN(1, "DISK\\IX", table);
+  disk.fill();
+  for (int i = 0; i < 200; ++i) ASSERT_EQ(KEYFINST(1, table, "key" + std::to_string(i), 1), keyins::kInserted);
+  EXPECT_EQ(KEYFCLOS(1, table), doserr::kDiskFull);
+  EXPECT_FALSE(file_is_open(1));
 }
 
 }  // namespace

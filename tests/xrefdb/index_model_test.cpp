@@ -197,10 +197,10 @@ TEST_P(IndexModel, SameBytesAndCursorsAsTheSteps) {
       close();
       open();
       ref.open();
-      ASSERT_TRUE(table[kHandle].order.valid);
+      ASSERT_TRUE(keyf::order_of(table[kHandle]).valid);
     }
   }
-  ASSERT_TRUE(table[kHandle].order.valid);
+  ASSERT_TRUE(keyf::order_of(table[kHandle]).valid);
   compare(ref, rng, keys);
 }
 
@@ -227,20 +227,20 @@ TEST_P(IndexModel, ATreeReadRecordByRecordGivesTheSameResults) {
   ref.poke(1, keynode::kParent, 30000);
   open();
   ref.open();
-  ASSERT_TRUE(table[kHandle].order.valid);
-  ASSERT_FALSE(table[kHandle].order.parents_agree);
+  ASSERT_TRUE(keyf::order_of(table[kHandle]).valid);
+  ASSERT_FALSE(keyf::order_of(table[kHandle]).parents_agree);
   std::size_t three_quarters = half + half / 2;
   for (std::size_t i = half; i < three_quarters; ++i) {
     insert(keys[i], static_cast<int>(i) + 1);
     ref.insert(keys[i], static_cast<int>(i) + 1);
   }
   compare(ref, rng, keys);
-  table[kHandle].order = IndexOrder{};
+  keyf::order_of(table[kHandle]) = IndexOrder{};
   for (std::size_t i = three_quarters; i < keys.size(); ++i) {
     insert(keys[i], static_cast<int>(i) + 1);
     ref.insert(keys[i], static_cast<int>(i) + 1);
   }
-  ASSERT_FALSE(table[kHandle].order.valid);
+  ASSERT_FALSE(keyf::order_of(table[kHandle]).valid);
   compare(ref, rng, keys);
 }
 
@@ -277,7 +277,7 @@ TEST_P(IndexModel, AFreeListLeftByAnotherWriterGivesTheSameResults) {
     }
   }
   ASSERT_EQ(ref.free_head(), 0);
-  ASSERT_TRUE(table[kHandle].order.valid);
+  ASSERT_TRUE(keyf::order_of(table[kHandle]).valid);
   compare(ref, rng, keys);
   close();
   EXPECT_EQ(hdr(), header_bytes("IX", s.k, static_cast<int>(keys.size()), ref.next_record(), 0));

@@ -1,6 +1,8 @@
 // The cross-reference display on the screen: the page of a PUBLIC and its
 // continuation page, the All-mode keys and their letters, the ends of the
 // index, Individual mode, long object-file names and the empty database.
+#include <filesystem>
+
 #include "xrefview/xref_common.h"
 
 namespace tx {
@@ -201,13 +203,29 @@ TEST_F(XrefScreenDb, NumbersBeyondTheModuleCountReadNothing) {
   IndexTable table{};
   KEYFOPEN(1, kIndexBase, table);
   ASSERT_EQ(KEYFINST(1, table, "z", 300), keyins::kInserted);
-  KEYFCLOS(1, table);
+  EXPECT_EQ(KEYFCLOS(1, table), doserr::kOk);
   EXPECT_EQ(run({"2", "S", "Enter", "A", "Enter", "End", "Home", "Esc", "6"}), 0);
   EXPECT_EQ(shown_public(shot(6)), "z");
   EXPECT_EQ(text_at(shot(6), 3, 3), "Found in object file:");
   EXPECT_EQ(text_at(shot(6), 6, 2), "");
   EXPECT_EQ(shown_public(shot(7)), "a");
   EXPECT_EQ(text_at(shot(7), 6, 2), "");
+}
+
+// Without TALMOREX.ODB the display reads every module as a record of zero
+// bytes, as it reads an empty module file, and leaves the drive without one:
+// choice 2 only reads.
+TEST_F(XrefScreenDb, AMissingModuleFileIsNotMade) {
+  write_database({{"\\A.OBJ", {"a"}, {2}}, {"\\B.OBJ", {"b"}, {}}});
+  std::filesystem::remove(host.drive().path() / "TALMOREX.ODB");
+  EXPECT_EQ(run({"2", "S", "Enter", "A", "Enter", "Esc", "6"}), 0);
+  EXPECT_EQ(shown_public(shot(5)), "a");
+  EXPECT_EQ(text_at(shot(5), 3, 3), "Found in object file:");
+  EXPECT_EQ(text_at(shot(5), 5, 3), "EXTERNALS:");
+  EXPECT_EQ(text_at(shot(5), 6, 2), "");
+  EXPECT_FALSE(host.drive().exists("TALMOREX.ODB"));
+  EXPECT_EQ(run({"2", "S", "Enter", "I", "Enter", "Enter", "x", "6"}), 0);
+  EXPECT_FALSE(host.drive().exists("TALMOREX.ODB"));
 }
 
 TEST_F(XrefScreenDb, AllModeOnAnEmptyDatabaseSaysSoAndReturns) {

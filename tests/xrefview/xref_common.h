@@ -38,7 +38,7 @@ inline void write_database(const std::vector<DbModule>& modules) {
       ++publics;
     }
   }
-  KEYFCLOS(1, table);
+  EXPECT_EQ(KEYFCLOS(1, table), doserr::kOk);
   const int odb = FREEFILE();
   ASSERT_EQ(open_module_file(odb, n), doserr::kOk);
   for (int m = 1; m <= n; ++m) {

@@ -131,7 +131,7 @@ double time_build(int& n, int& p) {
   const double t = seconds_since(start);
   tx::close_all_files();
   tx::PointerRecord ptr;
-  tx::read_pointer_file(ptr);
+  if (tx::read_pointer_file(ptr) != tx::doserr::kOk) std::fprintf(stderr, "TALMOREX.PTR could not be read\n");
   n = ptr.module_count;
   p = ptr.public_count;
   return t;

@@ -67,7 +67,7 @@ double time_build(int modules) {
   const double t = std::chrono::duration<double>(Clock::now() - start).count();
   tx::close_all_files();
   tx::PointerRecord ptr;
-  tx::read_pointer_file(ptr);
+  if (tx::read_pointer_file(ptr) != tx::doserr::kOk) std::fprintf(stderr, "TALMOREX.PTR could not be read\n");
   if (ptr.module_count != modules) std::fprintf(stderr, "built %d modules of %d\n", ptr.module_count, modules);
   return t;
 }

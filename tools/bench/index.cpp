@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "xrefdb/keyfnode.h"  // to drop the key order and time the finds without it
 #include "xrefdb/xrefdb.h"
 
 namespace {
@@ -75,7 +76,7 @@ void run(const char* order, const std::vector<std::string>& keys) {
     ++steps;
   }
   report(label.c_str(), steps, since(start));
-  tx::KEYFCLOS(h, table);
+  if (tx::KEYFCLOS(h, table) != tx::doserr::kOk) std::fprintf(stderr, "the index could not be written\n");
 
   label = std::string("KEYFOPEN of the full index, ") + order;
   start = Clock::now();
@@ -83,7 +84,7 @@ void run(const char* order, const std::vector<std::string>& keys) {
   report(label.c_str(), 1, since(start));
 
   // The same finds without the key order: every one walks the tree.
-  table[static_cast<std::size_t>(h)].order = tx::IndexOrder{};
+  tx::keyf::drop_order(table[static_cast<std::size_t>(h)]);
   int sample = 2000;
   label = std::string("KEYFFIND record by record, ") + order;
   start = Clock::now();
@@ -102,8 +103,13 @@ void run_damaged(const std::vector<std::string>& keys) {
   int h = tx::FREEFILE();
   tx::KEYFCRET(h, tx::kIndexBase, tx::kIndexKeyLength);
   tx::KEYFOPEN(h, tx::kIndexBase, table);
-  for (std::size_t i = 0; i < keys.size(); ++i) tx::KEYFINST(h, table, keys[i], static_cast<int>(i % 500) + 1);
-  tx::KEYFCLOS(h, table);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (tx::KEYFINST(h, table, keys[i], static_cast<int>(i % 500) + 1) != tx::keyins::kInserted) {
+      std::fprintf(stderr, "the index took no more keys\n");
+      return;
+    }
+  }
+  if (tx::KEYFCLOS(h, table) != tx::doserr::kOk) std::fprintf(stderr, "the index could not be written\n");
   const int length = tx::kIndexKeyLength + tx::keynode::kFixedLength;
   const long middle = static_cast<long>(keys.size() / 2);
   if (tx::open_random(h, "TALMOREX.idx", length, tx::kMaxIndexRecords) != tx::doserr::kOk) return;

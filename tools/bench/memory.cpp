@@ -140,7 +140,7 @@ void write_defaults_and_list(const fs::path& drive) {
   defaults.set(tx::deffield::kWorkDrive, "C:");
   defaults.set(tx::deffield::kWorkDirectory, "\\WORK\\");
   defaults.set(tx::deffield::kCreateMap, "N");
-  tx::write_defaults_file(defaults);
+  if (tx::write_defaults_file(defaults) != tx::doserr::kOk) std::fprintf(stderr, "TALMOREX.DEF could not be written\n");
   tx::TextList names = tx::make_list(kModules * kNames);
   int count = 0;
   for (int m = 0; m < kModules; ++m) {
@@ -150,7 +150,9 @@ void write_defaults_and_list(const fs::path& drive) {
       names[static_cast<std::size_t>(++count)] = name;  // as the index holds it
     }
   }
-  tx::write_saved_list("ALL.TLX", "C:\\OUT\\ALL.LIB", "C:\\OUT\\ALL.QLB", defaults, names, count);
+  if (tx::write_saved_list("ALL.TLX", "C:\\OUT\\ALL.LIB", "C:\\OUT\\ALL.QLB", defaults, names, count) != tx::doserr::kOk) {
+    std::fprintf(stderr, "ALL.TLX could not be written\n");
+  }
 }
 
 void report(const char* what, const Step& step) {

@@ -49,7 +49,7 @@ bool write_database() {
     for (int n = length(rng); n > 0; --n) name += static_cast<char>(letter(rng));
     if (tx::KEYFINST(1, table, name, i / (kPublics / kModules) + 1) != tx::keyins::kInserted) return false;
   }
-  tx::KEYFCLOS(1, table);
+  if (tx::KEYFCLOS(1, table) != tx::doserr::kOk) return false;
 
   const int odb = tx::FREEFILE();
   if (tx::open_module_file(odb, kModules) != tx::doserr::kOk) return false;

@@ -122,7 +122,9 @@ DirListing read_listing(const std::string& root, const std::string& dir,
     }
     if (!why.empty()) {
       listing.taken.push_back(dos.name);
-      if (unseen != nullptr) unseen->push_back({name, why});
+      // The program's own new files before they are put in place (.+NAME-XXXXXX)
+      // are nothing a user has to know of.
+      if (unseen != nullptr && name.rfind(".+", 0) != 0) unseen->push_back({name, why});
       continue;
     }
     listing.entries.push_back({dos.name, name, is_dir, is_link});

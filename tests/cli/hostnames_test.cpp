@@ -1,6 +1,8 @@
-// A user's tree as it comes, with long folder names: the command line builds
-// the database and a real library from it without renaming anything, under
-// the names DOSBox gives the folders, and says what it could not see.
+// Host names as users have them. A tree with long folder names: the command
+// line builds the database and a real library from it without renaming
+// anything, under the names DOSBox gives the folders, and says what it could
+// not see. A database whose index files an older TALMOREX wrote in lower
+// case: read, and rebuilt under the same names.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "cli/cli_common.h"
 #include "libbuild/libbuild_fixture.h"
 #include "omflib/omflib.h"
+#include "support/omf.h"
 
 namespace tx {
 namespace {
@@ -66,6 +69,31 @@ TEST_F(LongNamedTree, BuildTakesTheAliasOfADirectory) {
   EXPECT_EQ(built.status, 0) << built.err;
   EXPECT_EQ(built.out, "6 modules, 11 PUBLIC names\n");
   EXPECT_EQ(built.err, "");
+}
+
+TEST(OldSpelling, IndexFilesInLowerCaseAreReadAndKept) {
+  test::ScriptedHost host;
+  host.drive().write("MA.OBJ", test::omf::make_module({"alpha", "shared"}, {"beta"}));
+  host.drive().write("MB.OBJ", test::omf::make_module({"beta"}, {}));
+  ASSERT_EQ(run_talmorex(host, {"build"}).status, 0);
+  const fs::path root = host.drive().path();
+  ASSERT_TRUE(fs::exists(root / "TALMOREX.HDR"));
+  ASSERT_TRUE(fs::exists(root / "TALMOREX.IDX"));
+  const Result before = run_talmorex(host, {"xref"});
+  ASSERT_NE(before.out, "");
+  fs::rename(root / "TALMOREX.HDR", root / "TALMOREX.hdr");
+  fs::rename(root / "TALMOREX.IDX", root / "TALMOREX.idx");
+  const std::string header = host.drive().read("TALMOREX.hdr");
+
+  const Result old = run_talmorex(host, {"xref"});
+  EXPECT_EQ(old.status, 0) << old.err;
+  EXPECT_EQ(old.out, before.out);
+  ASSERT_EQ(run_talmorex(host, {"build"}).status, 0);
+  EXPECT_EQ(host.drive().read("TALMOREX.hdr"), header);  // replaced in place, byte for byte the same
+  EXPECT_TRUE(host.drive().exists("TALMOREX.idx"));
+  EXPECT_FALSE(host.drive().exists("TALMOREX.HDR"));
+  EXPECT_FALSE(host.drive().exists("TALMOREX.IDX"));
+  EXPECT_EQ(run_talmorex(host, {"xref"}).out, before.out);
 }
 
 }  // namespace

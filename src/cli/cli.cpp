@@ -78,6 +78,7 @@ constexpr Command kCommands[] = {
     {"lib", "lib LIBRARY [/PAGESIZE:n] [operations] [, [listfile] [, [newlibrary]]] [;]",
      "the librarian: writes and lists Microsoft-format libraries (messages on stdout)", nullptr,
      lib_command},
+    {"demo", "demo DIR", "copy the demo drive to DIR for a first try", nullptr, demo_command},
 };
 
 constexpr char kHelpSynopsis[] = "help [COMMAND]";

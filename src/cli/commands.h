@@ -147,5 +147,6 @@ int needs_command(const std::vector<std::string>& args);
 int check_command(const std::vector<std::string>& args);
 int make_command(const std::vector<std::string>& args);
 int lib_command(const std::vector<std::string>& args);
+int demo_command(const std::vector<std::string>& args);
 
 }  // namespace tx::cli

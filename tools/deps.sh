@@ -44,9 +44,9 @@ install_packages() {
 # need_tools TOOL=PACKAGE...: every tool that is missing has its package
 # installed; nothing is asked of the package manager when all are here.
 need_tools() {
-  local missing=() spec
-  for spec in "$@"; do
-    have_tool "${spec%%=*}" || missing+=("${spec#*=}")
+  local missing=() entry
+  for entry in "$@"; do
+    have_tool "${entry%%=*}" || missing+=("${entry#*=}")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   install_packages "${missing[@]}"

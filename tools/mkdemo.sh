@@ -6,7 +6,7 @@
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 . "$top/tools/deps.sh"
-need_packages nasm
+need_tools nasm=nasm
 # Each source is assembled in its own directory under its bare name, so the
 # module name recorded in the object is NAME.ASM wherever the tree lies and
 # the objects come out the same on every machine.

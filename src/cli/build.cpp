@@ -37,6 +37,7 @@ class LineTalk : public BuildTalk {
     std::vector<std::string> chosen;
     if (wanted_.empty()) {
       for (int i = 1; i <= count; ++i) chosen.push_back(dirs[static_cast<std::size_t>(i)]);
+      tell_unseen(chosen);
       return chosen;
     }
     for (const std::string& dir : wanted_) {
@@ -51,6 +52,7 @@ class LineTalk : public BuildTalk {
       const std::string& dir = dirs[static_cast<std::size_t>(i)];
       if (std::find(wanted_.begin(), wanted_.end(), dir) != wanted_.end()) chosen.push_back(dir);
     }
+    tell_unseen(chosen);
     return chosen;
   }
 
@@ -101,6 +103,18 @@ class LineTalk : public BuildTalk {
   }
 
  private:
+  // The host entries of the directories to scan that no DOS name reaches,
+  // so that a file that is not scanned is not a mystery.
+  void tell_unseen(const std::vector<std::string>& chosen) {
+    std::vector<UnseenEntry> unseen;
+    for (const std::string& dir : chosen) {
+      if (unseen_entries(dir, unseen) != doserr::kOk) continue;
+      for (const UnseenEntry& e : unseen) {
+        say("cannot see " + dir + (dir.back() == '\\' ? "" : "\\") + e.host_name + ": " + e.why);
+      }
+    }
+  }
+
   void say(const std::string& text) {
     clear_progress();
     message(kCommand, text);

@@ -97,6 +97,13 @@ constexpr Command kCommands[] = {
     {"lib", "lib LIBRARY [/PAGESIZE:n] [operations] [, [listfile] [, [newlibrary]]] [;]",
      "the librarian: writes and lists Microsoft-format libraries (messages on stdout)", nullptr, {}, nullptr,
      lib_command},
+    {"demo", "demo DIR", "copy the demo drive to DIR for a first try",
+     "Copies the demo drive that comes with TALMOREX into the host directory\n"
+     "DIR, which must not exist yet or be empty: an order-entry program's\n"
+     "object files and its helper libraries, a real librarian script in\n"
+     "\\BIN\\LIB.EXE and stand-ins for the compiler and the linker (its\n"
+     "README.TXT tells more). Start TALMOREX in DIR to try it.\n",
+     {}, demo_command},
 };
 
 constexpr char kHelpSynopsis[] = "help [COMMAND]";

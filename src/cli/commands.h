@@ -109,5 +109,6 @@ std::vector<std::string> module_externals(const std::string& path);
 [[nodiscard]] int check_command(const Arguments& a);
 [[nodiscard]] int make_command(const Arguments& a);
 [[nodiscard]] int lib_command(const std::vector<std::string>& args);
+[[nodiscard]] int demo_command(const Arguments& a);
 
 }  // namespace tx::cli

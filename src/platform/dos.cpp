@@ -73,50 +73,74 @@ bool visible_link(const std::string& root, const std::vector<std::string>& place
   return true;
 }
 
-std::vector<DirEntry> read_listing(const std::string& root, const std::string& dir) {
-  std::vector<DirEntry> entries;
+// What the program sees of a host directory: every entry under the name
+// DOSBox gives it (the numbers of the aliases follow the order the host lists
+// the entries in, so every entry counts, whatever it is), where that name is
+// a DOS name that reaches the entry, and the entry is a file, a directory, or
+// a link that stays inside the drive. With unseen, also the entries that are
+// not visible, and why.
+DirListing read_listing(const std::string& root, const std::string& dir,
+                        std::vector<UnseenEntry>* unseen = nullptr) {
+  DirListing listing;
   DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return entries;
-  std::vector<std::string> places;  // found on the first link
+  if (d == nullptr) return listing;
+  std::vector<std::string> names;
+  std::vector<unsigned char> types;
   while (dirent* e = readdir(d)) {
-    std::string name = e->d_name;
-    if (!is_dos_name(name)) continue;
-    bool is_dir = e->d_type == DT_DIR;
+    names.emplace_back(e->d_name);
+    types.push_back(e->d_type);
+  }
+  closedir(d);
+  const std::vector<DosboxName> shown = dosbox_short_names(names);
+  std::vector<std::string> places;  // found on the first link
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[i];
+    if (name == "." || name == "..") continue;
+    const DosboxName& dos = shown[i];
+    std::string why;
+    bool is_dir = types[i] == DT_DIR;
     bool is_link = false;
-    if (e->d_type != DT_DIR && e->d_type != DT_REG) {
+    if (!is_dos_name(dos.name)) {
+      why = "its name has no DOS form (DOSBox shows it as " + dos.name + ")";
+    } else if (!dos.reached) {
+      why = "DOSBox gives its DOS name " + dos.name + " to another entry";
+    } else if (types[i] != DT_DIR && types[i] != DT_REG) {
       // Links and file systems without types: what the entry is, and for a
       // link, where it leads.
       const std::string path = dir + "/" + name;
       struct stat st{};
-      if (lstat(path.c_str(), &st) != 0) continue;
-      is_link = S_ISLNK(st.st_mode);
-      if (is_link) {
+      if (lstat(path.c_str(), &st) != 0) {
+        why = "it has gone";
+      } else if (S_ISLNK(st.st_mode)) {
+        is_link = true;
         if (places.empty()) places = places_on_the_way(root, dir);
-        if (!visible_link(root, places, path, is_dir)) continue;
+        if (!visible_link(root, places, path, is_dir)) why = "it is a link that leads out of the drive, nowhere or round in a loop";
       } else {
         is_dir = S_ISDIR(st.st_mode);
-        if (!is_dir && !S_ISREG(st.st_mode)) continue;
+        if (!is_dir && !S_ISREG(st.st_mode)) why = "it is neither a file nor a directory";
       }
     }
-    entries.push_back({ascii_upper(name), name, is_dir, is_link});
+    if (!why.empty()) {
+      listing.taken.push_back(dos.name);
+      // The program's own new files before they are put in place (.+NAME-XXXXXX)
+      // are nothing a user has to know of.
+      if (unseen != nullptr && name.rfind(".+", 0) != 0) unseen->push_back({name, why});
+      continue;
+    }
+    listing.entries.push_back({dos.name, name, is_dir, is_link});
   }
-  closedir(d);
-  std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) {
-    return a.dos != b.dos ? a.dos < b.dos : a.name < b.name;
-  });
-  entries.erase(std::unique(entries.begin(), entries.end(),
-                            [](const DirEntry& a, const DirEntry& b) { return a.dos == b.dos; }),
-                entries.end());
-  return entries;
+  std::sort(listing.entries.begin(), listing.entries.end(),
+            [](const DirEntry& a, const DirEntry& b) { return a.dos < b.dos; });
+  std::sort(listing.taken.begin(), listing.taken.end());
+  return listing;
 }
 
 // The visible entries of a host directory of the drive with this root,
-// sorted by their DOS names. Of two host names that differ only in case, the
-// first in byte order is visible.
+// sorted by their DOS names, kept while the directory stays as it was.
 Listing visible_entries(const std::string& root, const std::string& dir) {
   struct stat st{};
   if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    return std::make_shared<const std::vector<DirEntry>>();
+    return std::make_shared<const DirListing>();
   }
   auto& cache = host().listings;
   // Which links are visible depends on the drive (drives may nest).
@@ -126,7 +150,7 @@ Listing visible_entries(const std::string& root, const std::string& dir) {
       it->second.mtime.tv_sec == st.st_mtim.tv_sec && it->second.mtime.tv_nsec == st.st_mtim.tv_nsec) {
     return it->second.entries;
   }
-  auto entries = std::make_shared<const std::vector<DirEntry>>(read_listing(root, dir));
+  auto entries = std::make_shared<const DirListing>(read_listing(root, dir));
   // A change within the file system's clock tick after the last one would
   // leave the time unchanged: a listing is only kept when it was read well
   // after the directory last changed.
@@ -208,7 +232,7 @@ int resolve(const std::string& name, Resolved& out, bool redirect = true) {
   std::string dir = drive.root;
   for (auto& c : comps) {
     auto entries = visible_entries(drive.root, dir);  // e points into it
-    const DirEntry* e = find_entry(*entries, c);
+    const DirEntry* e = find_entry(entries->entries, c);
     if (e == nullptr || !e->is_dir) return doserr::kPathNotFound;
     host_names.push_back(e->name);
     dir += "/" + e->name;
@@ -233,7 +257,7 @@ int resolve(const std::string& name, Resolved& out, bool redirect = true) {
     std::string dir_host = drive.root;
     for (auto& hn : host_names) dir_host += "/" + hn;
     auto entries = visible_entries(drive.root, dir_host);
-    const DirEntry* e = find_entry(*entries, ascii_upper(part));
+    const DirEntry* e = find_entry(entries->entries, ascii_upper(part));
     if (!last) {
       if (e == nullptr || !e->is_dir) return doserr::kPathNotFound;
       comps.push_back(e->dos);
@@ -247,12 +271,17 @@ int resolve(const std::string& name, Resolved& out, bool redirect = true) {
       out.is_dir = e->is_dir;
       out.is_link = e->is_link;
     } else {
-      comps.push_back(ascii_upper(part));
-      host_names.push_back(part);
+      // A new file gets its name in upper case, as DOS makes it. An entry
+      // that is not visible but has the name, on the host or in DOSBox, is
+      // in the way: a file made beside it would not be reached by the name.
+      const std::string made = ascii_upper(part);
+      comps.push_back(made);
+      host_names.push_back(made);
       out.exists = false;
       out.is_dir = false;
       struct stat st{};
-      out.blocked = lstat((dir_host + "/" + part).c_str(), &st) == 0;
+      out.blocked = lstat((dir_host + "/" + made).c_str(), &st) == 0 ||
+                    std::binary_search(entries->taken.begin(), entries->taken.end(), made);
     }
   }
   out.comps = comps;
@@ -477,7 +506,7 @@ int DIRFIRST(const std::string& pattern, int mask, std::string& buffer) {
     }
   }
   auto listing = visible_entries(drive_root(r.drive), r.host);
-  for (auto& e : *listing) {
+  for (auto& e : listing->entries) {
     if (e.is_dir != want_dirs) continue;
     if (dos_wildcard_match(name, e.dos)) h.search.names.push_back(e.dos);
   }
@@ -613,6 +642,23 @@ bool opened_inside(int fd, const FileTarget& target) {
   struct stat opened{}, there{};
   return !real.empty() && lies_inside(target.drive_root, real) && fstat(fd, &opened) == 0 &&
          stat(real.c_str(), &there) == 0 && opened.st_dev == there.st_dev && opened.st_ino == there.st_ino;
+}
+
+std::string visible_dos_name(const std::string& root, const std::string& dir, const std::string& name) {
+  for (const DirEntry& e : read_listing(root, dir).entries) {
+    if (e.name == name) return e.dos;
+  }
+  return {};
+}
+
+int unseen_entries(const std::string& dos_dir, std::vector<UnseenEntry>& unseen) {
+  unseen.clear();
+  Resolved r;
+  const int err = resolve(dos_dir, r);
+  if (err != doserr::kOk) return err;
+  if (!r.exists || !r.is_dir) return doserr::kPathNotFound;
+  read_listing(drive_root(r.drive), r.host, &unseen);
+  return doserr::kOk;
 }
 
 bool is_own_file(std::string_view dos_name) {

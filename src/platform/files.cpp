@@ -779,9 +779,10 @@ int Replacement::add(const std::string& name) {
   if (exists && ::faccessat(AT_FDCWD, target.host.c_str(), W_OK, AT_EACCESS) != 0) {
     return doserr::kAccessDenied;
   }
-  // Beside the old file, under a name no DOS name can be: a leading period.
+  // Beside the old file, under a name that no DOS name reaches: DOSBox's
+  // alias of ".+NAME-XXXXXX" begins with the +, which DOS names cannot hold.
   const auto slash = target.host.rfind('/');
-  std::string temp = target.host.substr(0, slash + 1) + "." + target.host.substr(slash + 1) + "-XXXXXX";
+  std::string temp = target.host.substr(0, slash + 1) + ".+" + target.host.substr(slash + 1) + "-XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return write_error_code(errno);
   // The new file gets the old one's mode and owner, or those a new file gets.

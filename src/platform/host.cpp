@@ -65,6 +65,20 @@ std::optional<std::pair<int, std::vector<std::string>>> locate_in_drives(
   return std::make_pair(best, best_comps);
 }
 
+// The DOS names of the host directories below a drive's root (the names as
+// DOS and DOSBox show them); empty when one of them is not visible.
+std::vector<std::string> dos_components(const std::string& root, const std::vector<std::string>& names) {
+  std::vector<std::string> comps;
+  std::string dir = root;
+  for (const std::string& name : names) {
+    std::string dos = visible_dos_name(root, dir, name);
+    if (dos.empty()) return {};
+    comps.push_back(std::move(dos));
+    dir += "/" + name;
+  }
+  return comps;
+}
+
 }  // namespace
 
 Host::Host(HostConfig config, std::unique_ptr<Console> console)
@@ -93,13 +107,7 @@ Host::Host(HostConfig config, std::unique_ptr<Console> console)
   auto found = locate_in_drives(drives, start);
   if (found) {
     start_drive = found->first;
-    start_cwd.clear();
-    bool visible = true;
-    for (auto& c : found->second) {
-      if (!is_dos_name(c)) visible = false;
-      start_cwd.push_back(ascii_upper(c));
-    }
-    if (!visible) start_cwd.clear();
+    start_cwd = dos_components(drives[start_drive].root, found->second);
   } else {
     for (int d = 0; d < 26; ++d) {
       if (!drives[d].root.empty()) {
@@ -205,10 +213,9 @@ std::optional<std::string> host_to_dos_path(const std::string& host_path) {
   std::string dos(1, static_cast<char>('A' + found->first));
   dos += ":";
   if (found->second.empty()) return dos + "\\";
-  for (auto& c : found->second) {
-    if (!is_dos_name(c)) return std::nullopt;
-    dos += "\\" + ascii_upper(c);
-  }
+  const std::vector<std::string> comps = dos_components(drive_root(found->first), found->second);
+  if (comps.empty()) return std::nullopt;
+  for (auto& c : comps) dos += "\\" + c;
   return dos;
 }
 

@@ -40,7 +40,12 @@ struct DirEntry {
   bool is_dir = false;
   bool is_link = false;  // a link, visible because it leads inside the drive
 };
-using Listing = std::shared_ptr<const std::vector<DirEntry>>;
+// What the program sees of a host directory.
+struct DirListing {
+  std::vector<DirEntry> entries;   // visible, sorted by DOS name
+  std::vector<std::string> taken;  // DOS names of the entries that are not visible, sorted
+};
+using Listing = std::shared_ptr<const DirListing>;
 
 // A listing kept while the directory's identity and modification time stay
 // the same; the program's own changes drop every listing (forget_listings).
@@ -100,9 +105,10 @@ struct FileTarget {
   bool follow_link = false;  // the name is a visible link to follow
 };
 // Resolves a DOS name for opening a file (create: the file may be missing
-// and is then made under the name as spelled). A link in the name's place is
-// followed only when it is visible (its target lies inside the drive) and
-// the name is none of the program's own files. Returns a DOS error code.
+// and is then made under the name in upper case). A link in the name's
+// place is followed only when it is visible (its target lies inside the
+// drive) and the name is none of the program's own files. Returns a DOS
+// error code.
 int resolve_for_file(const std::string& name, bool create, FileTarget& target);
 // After a link was followed: the opened file lies inside the drive.
 bool opened_inside(int fd, const FileTarget& target);
@@ -111,6 +117,10 @@ bool opened_inside(int fd, const FileTarget& target);
 // link only as resolve_for_file allows and where it stays inside the drive.
 // Returns a DOS error code; fd is the open descriptor when it is 0.
 int open_in_drive(const std::string& name, bool create, int flags, int& fd);
+// The DOS name of the entry `name` of the host directory `dir` on the drive
+// with this root, read afresh (no listing of the host is kept); empty when
+// it is not visible.
+std::string visible_dos_name(const std::string& root, const std::string& dir, const std::string& name);
 // The program's own files (TALMOREX.*): a link in their place is never
 // followed.
 bool is_own_file(std::string_view dos_name);

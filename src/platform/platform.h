@@ -416,8 +416,22 @@ bool is_dos_name(std::string_view name);
 // DOS wildcard match of an upper-case name against a pattern ("*.OBJ").
 bool dos_wildcard_match(std::string_view pattern, std::string_view name);
 
+// The name DOSBox shows an entry of a host directory under: the entry's own
+// name in upper case, or an 8.3 alias such as HITECH~1 or VERYLO~1.OBJ.
+// reached: DOSBox reaches this entry under the name (of several entries that
+// get one name, one is reached). A name that is no DOS name (A.B.C, A+B.OBJ)
+// is shown by DOSBox but opened by no DOS program.
+struct DosboxName {
+  std::string name;
+  bool reached = false;
+};
+// The names of the entries of one host directory, given in the order the
+// host lists them ("." and ".." where they come), which decides the numbers.
+std::vector<DosboxName> dosbox_short_names(const std::vector<std::string>& host_names);
+
 // Resolve a DOS path to a host path. For a final component that does not
-// exist the name is kept as spelled (cut to 8.3). Returns a DOS error code.
+// exist the name is the one a new file gets: upper case, cut to 8.3. Returns a
+// DOS error code.
 int resolve_dos_path(const std::string& name, std::string& host_path);
 // The full DOS name of a path ("C:\SRC\APP.OBJ"), upper case as found.
 int full_dos_path(const std::string& name, std::string& full);
@@ -426,6 +440,16 @@ int full_dos_path(const std::string& name, std::string& full);
 std::string full_dos_name(const std::string& name);
 // The current drive and directory as DOS shows it ("C:\WORK").
 std::string current_dos_directory();
+// A host entry of a directory that no DOS name reaches, and why ("its name
+// has no DOS form (DOSBox shows it as A+B.OBJ)").
+struct UnseenEntry {
+  std::string host_name;
+  std::string why;
+};
+// The host entries of a DOS directory that the program cannot see, in the
+// order the host lists them, for telling a user where a file went. Returns a
+// DOS error code.
+int unseen_entries(const std::string& dos_dir, std::vector<UnseenEntry>& unseen);
 // A host directory -> its DOS path, when it lies in a mapped drive and every
 // component is visible.
 std::optional<std::string> host_to_dos_path(const std::string& host_path);

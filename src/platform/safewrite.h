@@ -38,8 +38,8 @@ class EndingSignalsHeld {
 enum class EntryKind { None, File, Directory, Other };
 
 // Where a DOS name leads on the host, never through a replacement: the
-// drive, the DOS components (upper case), the host path (the last name as
-// spelled when nothing is there) and what is there now. Other is a host
+// drive, the DOS components (upper case), the host path (the last name in
+// upper case when nothing is there) and what is there now. Other is a host
 // entry that is not a visible file or directory (a FIFO, a broken link).
 struct NameTarget {
   int drive = 0;

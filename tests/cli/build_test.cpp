@@ -186,7 +186,7 @@ TEST_P(BuildRefused, LeavesTheOldDatabase) {
   test::TempDir other;  // drive D:
   host.drive().write("SRC/A.OBJ", omf::make_module({"a"}, {}));
   for (int i = 0; i < c.directories; ++i) host.drive().mkdir("T" + std::to_string(i / 16) + "/S" + std::to_string(i % 16));
-  for (const char* name : {"TALMOREX.ODB", "TALMOREX.PTR", "TALMOREX.hdr", "TALMOREX.idx"}) {
+  for (const char* name : {"TALMOREX.ODB", "TALMOREX.PTR", "TALMOREX.HDR", "TALMOREX.IDX"}) {
     host.drive().write(name, std::string("old ") + name);
   }
   const std::vector<std::string> before = test::database_files(host);

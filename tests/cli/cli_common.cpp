@@ -88,7 +88,7 @@ std::vector<std::string> screen_build(ScriptedHost& host, const std::vector<std:
 
 std::vector<std::string> database_files(ScriptedHost& host) {
   std::vector<std::string> files;
-  for (const char* name : {"TALMOREX.ODB", "TALMOREX.PTR", "TALMOREX.hdr", "TALMOREX.idx"}) {
+  for (const char* name : {"TALMOREX.ODB", "TALMOREX.PTR", "TALMOREX.HDR", "TALMOREX.IDX"}) {
     files.push_back(host.drive().exists(name) ? host.drive().read(name) : "(missing)");
   }
   return files;
@@ -96,7 +96,7 @@ std::vector<std::string> database_files(ScriptedHost& host) {
 
 ::testing::AssertionResult same_files(const std::vector<std::string>& got,
                                       const std::vector<std::string>& expected) {
-  static const char* const kNames[] = {"TALMOREX.ODB", "TALMOREX.PTR", "TALMOREX.hdr", "TALMOREX.idx"};
+  static const char* const kNames[] = {"TALMOREX.ODB", "TALMOREX.PTR", "TALMOREX.HDR", "TALMOREX.IDX"};
   for (std::size_t f = 0; f < got.size() && f < expected.size() && f < 4; ++f) {
     const std::string& a = got[f];
     const std::string& b = expected[f];
@@ -111,7 +111,7 @@ std::vector<std::string> database_files(ScriptedHost& host) {
 }
 
 void remove_database(ScriptedHost& host) {
-  for (const char* name : {"TALMOREX.ODB", "TALMOREX.PTR", "TALMOREX.hdr", "TALMOREX.idx"}) {
+  for (const char* name : {"TALMOREX.ODB", "TALMOREX.PTR", "TALMOREX.HDR", "TALMOREX.IDX"}) {
     std::filesystem::remove(host.drive().path() / name);
   }
 }

@@ -132,8 +132,8 @@ TEST_F(DamagedDatabase, NoDatabase) {
 TEST_F(DamagedDatabase, DamageIsSaidNotRead) {
   const std::string odb = file("TALMOREX.ODB");
   const std::string ptr = file("TALMOREX.PTR");
-  const std::string hdr = file("TALMOREX.hdr");
-  const std::string idx = file("TALMOREX.idx");
+  const std::string hdr = file("TALMOREX.HDR");
+  const std::string idx = file("TALMOREX.IDX");
   std::string bad_data = idx;
   bad_data[64 + 6] = 99;  // the first node names module 99
   std::string short_keys = hdr;
@@ -147,27 +147,27 @@ TEST_F(DamagedDatabase, DamageIsSaidNotRead) {
       {"ModuleFileMissing", "TALMOREX.ODB", "", "TALMOREX.ODB is missing"},
       {"PointerFileShort", "TALMOREX.PTR", ptr.substr(0, 2), "TALMOREX.PTR is too short"},
       {"NegativeCount", "TALMOREX.PTR", std::string("\xff\xff\x03\x00", 4), "TALMOREX.PTR holds a negative count"},
-      {"HeaderShort", "TALMOREX.hdr", hdr.substr(0, 100), "TALMOREX.hdr is too short"},
-      {"KeyLength", "TALMOREX.hdr", short_keys, "the index has keys of 32 bytes"},
+      {"HeaderShort", "TALMOREX.HDR", hdr.substr(0, 100), "TALMOREX.hdr is too short"},
+      {"KeyLength", "TALMOREX.HDR", short_keys, "the index has keys of 32 bytes"},
       {"KeyCount", "TALMOREX.PTR", std::string("\x02\x00\x07\x00", 4),
        "the index holds 3 names, TALMOREX.PTR counts 7"},
-      {"NodeFileCut", "TALMOREX.idx", idx.substr(0, idx.size() - 10),
+      {"NodeFileCut", "TALMOREX.IDX", idx.substr(0, idx.size() - 10),
        "TALMOREX.IDX does not end where its header says"},
       {"ModuleFileLonger", "TALMOREX.ODB", odb + "x",
        "TALMOREX.ODB holds 135 bytes, not the 134 of 2 modules"},
-      {"IndexBeyondTheModules", "TALMOREX.idx", bad_data, "the index names module 99 of 2"},
+      {"IndexBeyondTheModules", "TALMOREX.IDX", bad_data, "the index names module 99 of 2"},
   };
   for (const auto& c : cases) {
     for (const char* command : {"xref", "check"}) {
       host.drive().write("TALMOREX.ODB", odb);
       host.drive().write("TALMOREX.PTR", ptr);
-      host.drive().write("TALMOREX.hdr", hdr);
-      host.drive().write("TALMOREX.idx", idx);
+      host.drive().write("TALMOREX.HDR", hdr);
+      host.drive().write("TALMOREX.IDX", idx);
       if (c.bytes.empty()) {
         test::remove_database(host);
         host.drive().write("TALMOREX.PTR", ptr);
-        host.drive().write("TALMOREX.hdr", hdr);
-        host.drive().write("TALMOREX.idx", idx);
+        host.drive().write("TALMOREX.HDR", hdr);
+        host.drive().write("TALMOREX.IDX", idx);
       } else {
         host.drive().write(c.file, c.bytes);
       }

@@ -185,8 +185,8 @@ TEST_F(Resolution, ShortModuleFileReadsAsEmptyVectors) {
 }
 
 TEST_F(Resolution, MissingIndexMeansNotFound) {
-  std::filesystem::remove(host.drive().path() / "TALMOREX.hdr");
-  std::filesystem::remove(host.drive().path() / "TALMOREX.idx");
+  std::filesystem::remove(host.drive().path() / "TALMOREX.HDR");
+  std::filesystem::remove(host.drive().path() / "TALMOREX.IDX");
   ASSERT_EQ(resolve({"alpha"}), Outcome::Restarted);
   EXPECT_TRUE(screen_contains(host.con().snapshot(0), " alpha "));
 }

@@ -120,7 +120,7 @@ TEST_F(Librarian, EveryOperationOnAnExistingLibrary) {
       {"replace", {"X", "-+OBJ\\B;"}, {summary3}, {"A", "C", "B"}},
       {"copy out", {"X", "*B;"}, {summary3}, {"A", "B", "C"}, "B.OBJ"},
       {"copy out to a directory", {"X", "*OUT\\B;"}, {summary3}, {"A", "B", "C"}, "OUT/B.OBJ"},
-      {"move out", {"X", "-*b;"}, {"C:\\X.LIB: 2 modules, 2 PUBLIC names"}, {"A", "C"}, "b.OBJ"},
+      {"move out", {"X", "-*b;"}, {"C:\\X.LIB: 2 modules, 2 PUBLIC names"}, {"A", "C"}, "B.OBJ"},
       {"in order", {"X", "-A", "+D", "+OBJ\\A", "-+C;"}, {"C:\\X.LIB: 4 modules, 5 PUBLIC names"}, {"B", "D", "A", "C"}},
       {"a module already there", {"X", "+OBJ\\A;"}, {"Warning: A: module already in the library, not added", summary3},
        {"A", "B", "C"}},

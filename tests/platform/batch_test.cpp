@@ -254,6 +254,20 @@ TEST(BatchInterpreter, HostProgramsAreToldTheDrivesTheCurrentDirectoryAndTheProg
   }
 }
 
+// Programs, redirections and DEL reach long host names through their
+// aliases, and what the batch file makes gets an upper-case name.
+TEST(BatchInterpreter, AliasesOfLongHostNames) {
+  ScriptedHost h;
+  write_script(h, "My Tools/cat program.exe", "cat\n");
+  h.drive().write("Long Folder/response file.mak", "the response\r\n");
+  h.drive().write("Long Folder/old messages.ers", "old");
+  h.drive().write("ML.BAT", "@ECHO OFF\r\nC:\\MYTOOL~1\\CATPRO~1 < LONGFO~1\\RESPON~1.MAK > longfo~1\\out.txt\r\n"
+                            "DEL LONGFO~1\\OLDMES~1.ERS\r\n");
+  EXPECT_EQ(run_batch_file("ML.BAT"), 0);
+  EXPECT_EQ(h.drive().read("Long Folder/OUT.TXT"), "the response\r\n");
+  EXPECT_FALSE(h.drive().exists("Long Folder/old messages.ers"));
+}
+
 // The interpreter's answer: 1 when a program that a line names could not be
 // started, whatever the programs that ran did themselves.
 TEST(BatchInterpreter, AnswerSaysWhetherEveryProgramStarted) {

@@ -1,11 +1,14 @@
 // DOS names, wildcards, path resolution on host directories, the directory
 // search and the DOS error codes of the file services.
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
+#include <span>
 
 #include "support/support.h"
 
@@ -180,28 +183,90 @@ TEST_F(DosFiles, DirectorySearchOrderAndMask) {
   EXPECT_EQ(DIRFIRST("NOSUCH\\*.*", 0, buf), doserr::kPathNotFound);
 }
 
+// The host's order of a directory's entries, which decides DOSBox's numbers.
+std::vector<std::string> host_order(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  DIR* d = opendir(dir.c_str());
+  while (dirent* e = d != nullptr ? readdir(d) : nullptr) names.emplace_back(e->d_name);
+  if (d != nullptr) closedir(d);
+  return names;
+}
+
+std::vector<std::string> search(const std::string& pattern, int mask) {
+  std::vector<std::string> names;
+  std::string buf;
+  for (int err = DIRFIRST(pattern, mask, buf); err == 0; err = DIRNEXT(buf)) names.push_back(buf.substr(0, buf.find('\0')));
+  return names;
+}
+
+std::string read_through(const std::string& dos_name) {
+  std::string text;
+  if (open_binary(1, dos_name) != 0) return "(not opened)";
+  std::uint8_t bytes[64] = {};
+  const std::size_t n = read_binary(1, 0, bytes, sizeof bytes);
+  close_file(1);
+  return std::string(bytes, bytes + n);
+}
+
 TEST_F(DosFiles, InvisibleHostEntriesAreNeverListedOrOpened) {
   namespace fs = std::filesystem;
   auto root = h.drive().path();
   ASSERT_EQ(mkfifo((root / "PIPE.OBJ").c_str(), 0644), 0);
   fs::create_symlink(root / "missing", root / "BROKEN.OBJ");
-  h.drive().write("Long-Name.obj", "");
-  h.drive().write("APP.OBJ", "upper");
-  h.drive().write("app.obj", "lower");  // same name in another case
-  std::string buf;
-  std::vector<std::string> files;
-  for (int err = DIRFIRST("*.OBJ", 0, buf); err == 0; err = DIRNEXT(buf)) {
-    files.push_back(buf.substr(0, buf.find('\0')));
-  }
-  EXPECT_EQ(files, std::vector<std::string>{"APP.OBJ"});
-  ASSERT_EQ(open_binary(1, "APP.OBJ"), 0);
-  std::uint8_t bytes[8] = {};
-  ASSERT_EQ(read_binary(1, 0, bytes, sizeof bytes), 5u);
-  EXPECT_EQ(std::string(bytes, bytes + 5), "upper");  // first in byte order
-  close_file(1);
+  h.drive().write("A+B.OBJ", "plus");  // DOSBox shows it as it is, DOS cannot open it
+  h.drive().write("a.b.c", "dots");      // DOSBox shows A.B.C, which is no DOS name either
+  EXPECT_EQ(search("*.*", 0), std::vector<std::string>{"README"});
+  EXPECT_FALSE(FILEEXST("A.B.C"));
   EXPECT_NE(open_binary(1, "PIPE.OBJ"), 0);
   EXPECT_FALSE(FILEEXST("PIPE.OBJ"));
+  EXPECT_FALSE(FILEEXST("A+B.OBJ"));
   EXPECT_NE(open_output(1, "PIPE.OBJ"), 0);
+  EXPECT_NE(open_output(1, "BROKEN.OBJ"), 0);  // no file is made through the link
+  EXPECT_FALSE(fs::exists(root / "missing"));
+}
+
+// Host names that are no DOS names are seen under DOSBox's aliases, in the
+// listing, in paths, and as the start directory.
+TEST_F(DosFiles, LongHostNamesAreSeenUnderDosboxAliases) {
+  h.drive().write("HiTechCharles__QBasic_AppsGames/very long name.obj", "deep");
+  h.drive().write("my objects/Module.obj", "mod");
+  h.drive().write("verylongname.obj", "long");
+  EXPECT_EQ(search("*.*", 16), (std::vector<std::string>{"EMPTY", "HITECH~1", "MYOBJE~1", "SRC"}));
+  EXPECT_EQ(search("*.OBJ", 0), std::vector<std::string>{"VERYLO~1.OBJ"});
+  EXPECT_EQ(search("\\HITECH~1\\*.OBJ", 0), std::vector<std::string>{"VERYLO~1.OBJ"});
+  EXPECT_EQ(read_through("C:\\HITECH~1\\VERYLO~1.OBJ"), "deep");
+  EXPECT_EQ(read_through("myobje~1\\module.obj"), "mod");
+  EXPECT_EQ(full_dos_name("my objects"), "my objects");  // no DOS name: the long name is not one
+  EXPECT_EQ(full_dos_name("\\HITECH~1\\.\\VERYLO~1.OBJ"), "C:\\HITECH~1\\VERYLO~1.OBJ");
+  ASSERT_EQ(change_dir("\\HITECH~1"), 0);
+  EXPECT_EQ(current_dos_directory(), "C:\\HITECH~1");
+  // A new file beside them is no alias and takes no number.
+  ASSERT_EQ(open_output(1, "VERYLO~2.OBJ"), 0);
+  close_file(1);
+  EXPECT_TRUE(h.drive().exists("HiTechCharles__QBasic_AppsGames/VERYLO~2.OBJ"));
+  EXPECT_EQ(search("*.OBJ", 0), (std::vector<std::string>{"VERYLO~1.OBJ", "VERYLO~2.OBJ"}));
+  EXPECT_EQ(read_through("VERYLO~1.OBJ"), "deep");
+
+  h.start_subdir = "HiTechCharles__QBasic_AppsGames";
+  h.reset();
+  EXPECT_EQ(current_dos_directory(), "C:\\HITECH~1");
+}
+
+// Names that differ only in case: the one the host lists first keeps the
+// name, the others get aliases, as in DOSBox.
+TEST_F(DosFiles, NamesThatDifferOnlyInCaseGetAliases) {
+  h.drive().write("APP.OBJ", "upper");
+  h.drive().write("app.obj", "lower");
+  h.drive().write("App.Obj", "mixed");
+  std::vector<std::string> order;
+  for (const std::string& name : host_order(h.drive().path())) {
+    if (name == "APP.OBJ" || name == "app.obj" || name == "App.Obj") order.push_back(name);
+  }
+  ASSERT_EQ(order.size(), 3u);
+  EXPECT_EQ(search("APP*.OBJ", 0), (std::vector<std::string>{"APP.OBJ", "APP~1.OBJ", "APP~2.OBJ"}));
+  EXPECT_EQ(read_through("APP.OBJ"), h.drive().read(order[0]));
+  EXPECT_EQ(read_through("APP~1.OBJ"), h.drive().read(order[1]));
+  EXPECT_EQ(read_through("APP~2.OBJ"), h.drive().read(order[2]));
 }
 
 TEST_F(DosFiles, OpenCloseKillAndStamp) {
@@ -232,17 +297,61 @@ TEST_F(DosFiles, OpenCloseKillAndStamp) {
   EXPECT_EQ(DOSKILL("EMPTY"), doserr::kAccessDenied);
 }
 
-TEST_F(DosFiles, CreatedNamesKeepTheirSpellingOrReuseAnExistingEntry) {
+TEST_F(DosFiles, CreatedNamesAreUpperCaseOrReuseAnExistingEntry) {
   ASSERT_EQ(open_output(1, "TALMOREX.hdr"), 0);
   close_file(1);
-  EXPECT_TRUE(h.drive().exists("TALMOREX.hdr"));
+  EXPECT_TRUE(h.drive().exists("TALMOREX.HDR"));
+  EXPECT_FALSE(h.drive().exists("TALMOREX.hdr"));
   ASSERT_EQ(open_output(1, "SRC\\APP.OBJ"), 0);  // the existing App.obj
   close_file(1);
   EXPECT_TRUE(h.drive().exists("SRC/App.obj"));
   EXPECT_FALSE(h.drive().exists("SRC/APP.OBJ"));
-  ASSERT_EQ(open_output(1, "VERYLONGNAME.LIBRARY"), 0);  // DOS keeps 8.3
+  ASSERT_EQ(open_output(1, "src\\verylongname.library"), 0);  // DOS keeps 8.3
   close_file(1);
-  EXPECT_TRUE(h.drive().exists("VERYLONG.LIB"));
+  EXPECT_TRUE(h.drive().exists("SRC/VERYLONG.LIB"));
+  // Written whole: beside, then renamed into place under the upper-case name.
+  const std::uint8_t byte = 7;
+  ASSERT_EQ(write_whole_file("apP\\orders.Lib", std::span<const std::uint8_t>(&byte, 1)), doserr::kPathNotFound);
+  h.drive().mkdir("APP");
+  ASSERT_EQ(write_whole_file("apP\\orders.Lib", std::span<const std::uint8_t>(&byte, 1)), 0);
+  EXPECT_EQ(h.drive().read("APP/ORDERS.LIB"), "\x07");
+  EXPECT_EQ(test::hidden_entries(h.drive().path() / "APP"), std::vector<std::string>{});
+}
+
+// An entry that is not visible but has the name a new file would get, on the
+// host or as DOSBox shows it, keeps the file from being made: the name would
+// not reach it.
+TEST_F(DosFiles, AnInvisibleEntryOfTheNameIsInTheWay) {
+  namespace fs = std::filesystem;
+  ASSERT_EQ(mkfifo((h.drive().path() / "Pipe.Lib").c_str(), 0644), 0);
+  fs::create_symlink("/nonexistent", h.drive().path() / "LINK.LIB");
+  int status = -1;
+  for (const char* name : {"PIPE.LIB", "pipe.lib", "LINK.LIB"}) {
+    EXPECT_EQ(open_output(1, name), doserr::kAccessDenied) << name;
+    CHKFNAME(name, status);
+    EXPECT_EQ(status, doserr::kAccessDenied) << name;
+  }
+  EXPECT_FALSE(h.drive().exists("PIPE.LIB"));
+  EXPECT_FALSE(fs::exists("/nonexistent"));
+}
+
+// What the program cannot see of a directory, and why, for the command line.
+TEST_F(DosFiles, UnseenEntriesSayWhy) {
+  namespace fs = std::filesystem;
+  h.drive().write("SRC/a+b.obj", "");
+  h.drive().write("SRC/long name.obj", "");  // seen, as LONGNA~1.OBJ
+  ASSERT_EQ(mkfifo((h.drive().path() / "SRC/PIPE").c_str(), 0644), 0);
+  fs::create_symlink("/etc", h.drive().path() / "SRC/OUT");
+  std::vector<UnseenEntry> unseen;
+  ASSERT_EQ(unseen_entries("\\src", unseen), 0);
+  std::map<std::string, std::string> why;
+  for (const UnseenEntry& e : unseen) why[e.host_name] = e.why;
+  EXPECT_EQ(why, (std::map<std::string, std::string>{
+                     {"a+b.obj", "its name has no DOS form (DOSBox shows it as A+B.OBJ)"},
+                     {"PIPE", "it is neither a file nor a directory"},
+                     {"OUT", "it is a link that leads out of the drive, nowhere or round in a loop"}}));
+  EXPECT_EQ(unseen_entries("\\NOSUCH", unseen), doserr::kPathNotFound);
+  EXPECT_EQ(unseen_entries("\\SRC\\APP.OBJ", unseen), doserr::kPathNotFound);
 }
 
 TEST(DosEnvironment, PathInDosForm) {
@@ -250,11 +359,14 @@ TEST(DosEnvironment, PathInDosForm) {
   test::TempDir outside;
   h.drive().mkdir("BIN");
   h.drive().mkdir("QB/Tools");
+  h.drive().mkdir("My Tools");
+  h.drive().mkdir("a+b");
   h.env["PATH"] = (h.drive().path() / "BIN").string() + ":" + outside.path().string() + ":" +
-                  (h.drive().path() / "QB/Tools").string() + ":/nonexistent";
+                  (h.drive().path() / "QB/Tools").string() + ":/nonexistent:" +
+                  (h.drive().path() / "My Tools").string() + ":" + (h.drive().path() / "a+b").string();
   h.env["LIB"] = "C:\\QB";
   h.reset();
-  EXPECT_EQ(dos_getenv("PATH"), "C:\\BIN;C:\\QB\\TOOLS");
+  EXPECT_EQ(dos_getenv("PATH"), "C:\\BIN;C:\\QB\\TOOLS;C:\\MYTOOL~1");
   EXPECT_EQ(dos_getenv("LIB"), "C:\\QB");
   EXPECT_EQ(dos_getenv("LINK"), "");
   h.env["TALMOREX_PATH"] = "C:\\DOS;C:\\BIN";
@@ -272,11 +384,16 @@ TEST(DosStart, StartDirectoryBecomesCurrentDirectory) {
   std::string dir;
   ASSERT_EQ(GETCDIR(0, dir), 0);
   EXPECT_EQ(dir, "WORK\\SUB");
-  h.drive().mkdir("bad name");
-  h.start_subdir = "bad name";
+  h.drive().mkdir("Work/long directory");
+  h.start_subdir = "Work/long directory";
   h.reset();
   ASSERT_EQ(GETCDIR(0, dir), 0);
-  EXPECT_EQ(dir, "");  // not a DOS name: the root
+  EXPECT_EQ(dir, "WORK\\LONGDI~1");
+  h.drive().mkdir("Work/a+b");
+  h.start_subdir = "Work/a+b";
+  h.reset();
+  ASSERT_EQ(GETCDIR(0, dir), 0);
+  EXPECT_EQ(dir, "");  // no DOS name reaches it: the root
 }
 
 }  // namespace

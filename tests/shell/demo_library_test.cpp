@@ -33,9 +33,9 @@ TEST(DemoDrive, ChoiceFourWritesARealLibrary) {
   const std::vector<std::string> keys = {"4", "Enter", "Down", "Down", "Enter", "Enter", "Enter", "Enter", "Enter", "Enter", "6"};
   ASSERT_EQ(test::run_program(host, keys), 0) << test::screen_text(host.con().cells);
 
-  // Named as the file selector offered it: C:\APP\orders.LIB.
-  ASSERT_TRUE(host.drive().exists("APP/orders.LIB"));
-  const std::string bytes = host.drive().read("APP/orders.LIB");
+  // The file selector offers C:\APP\orders.LIB; DOS makes it upper case.
+  ASSERT_TRUE(host.drive().exists("APP/ORDERS.LIB"));
+  const std::string bytes = host.drive().read("APP/ORDERS.LIB");
   Library lib;
   std::string why;
   ASSERT_TRUE(read_library(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), lib, why)) << why;

@@ -22,7 +22,7 @@ TEST(DemoDrive, FirstBuildShowsTheProgramsDependencies) {
   ASSERT_TRUE(fs::exists(demo / "APP" / "ORDERS.OBJ"));
   // A first start must build the database and run the defaults editor.
   EXPECT_FALSE(fs::exists(demo / "TALMOREX.IDX"));
-  EXPECT_FALSE(fs::exists(demo / "TALMOREX.idx"));
+  EXPECT_FALSE(fs::exists(demo / "TALMOREX.IDX"));
   EXPECT_FALSE(fs::exists(demo / "TALMOREX.DEF"));
 
   test::ScriptedHost host;

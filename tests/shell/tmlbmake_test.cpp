@@ -157,24 +157,24 @@ class Builder : public ::testing::Test {
                        const std::string& nodes) {
     EXPECT_EQ(file("TALMOREX.ODB"), odb_bytes);
     EXPECT_EQ(file("TALMOREX.PTR"), ptr_bytes);
-    const std::string hdr = file("TALMOREX.hdr");
+    const std::string hdr = file("TALMOREX.HDR");
     EXPECT_EQ(hdr.size(), 512u);
     EXPECT_EQ(hdr.substr(0, 72), header_head(count, next));
-    EXPECT_EQ(file("TALMOREX.idx"), nodes);
+    EXPECT_EQ(file("TALMOREX.IDX"), nodes);
   }
 
   // An old database that the early exits must leave alone.
   void write_old_database() {
     host.drive().write(db_dir + "TALMOREX.ODB", std::string(70, 'o'));
     host.drive().write(db_dir + "TALMOREX.PTR", ptr(5, 7));
-    host.drive().write(db_dir + "TALMOREX.hdr", std::string(512, 'h'));
-    host.drive().write(db_dir + "TALMOREX.idx", std::string(74, 'i'));
+    host.drive().write(db_dir + "TALMOREX.HDR", std::string(512, 'h'));
+    host.drive().write(db_dir + "TALMOREX.IDX", std::string(74, 'i'));
   }
   void expect_old_database() {
     EXPECT_EQ(file("TALMOREX.ODB"), std::string(70, 'o'));
     EXPECT_EQ(file("TALMOREX.PTR"), ptr(5, 7));
-    EXPECT_EQ(file("TALMOREX.hdr"), std::string(512, 'h'));
-    EXPECT_EQ(file("TALMOREX.idx"), std::string(74, 'i'));
+    EXPECT_EQ(file("TALMOREX.HDR"), std::string(512, 'h'));
+    EXPECT_EQ(file("TALMOREX.IDX"), std::string(74, 'i'));
   }
 
   // Host entries of the drive's root that no DOS name can be: what a build
@@ -232,14 +232,14 @@ TEST_F(Builder, HugeObjectFileAndHugeOldFiles) {
   size -= (size - head.size() - tail.size()) % 3;
   host.drive().write_sparse("MA.OBJ", size, std::string(head.begin(), head.end()), std::string(tail.begin(), tail.end()));
   module("MB.OBJ", {"small"});
-  for (const char* old : {"TALMOREX.ODB", "TALMOREX.PTR", "TALMOREX.hdr", "TALMOREX.idx"}) {
+  for (const char* old : {"TALMOREX.ODB", "TALMOREX.PTR", "TALMOREX.HDR", "TALMOREX.IDX"}) {
     host.drive().write_sparse(old, 3ULL << 30, "old");
   }
   const int result = test::run_with_memory_budget(32u << 20, [this] { return build({"F10", "Esc"}) == End::Returned ? 0 : 1; });
   ASSERT_EQ(result, 0);
   EXPECT_EQ(file("TALMOREX.ODB"), odb("\\MA.OBJ", 'R', {0, 1}) + odb("\\MB.OBJ", 'R', {0, 0}));
-  EXPECT_EQ(file("TALMOREX.idx"), index_nodes({{"big", 1}, {"small", 2}}));
-  EXPECT_EQ(file("TALMOREX.hdr").substr(0, 72), header_head(2, 3));
+  EXPECT_EQ(file("TALMOREX.IDX"), index_nodes({{"big", 1}, {"small", 2}}));
+  EXPECT_EQ(file("TALMOREX.HDR").substr(0, 72), header_head(2, 3));
   // The pointer file's record is written over; the file keeps its length.
   std::ifstream in(host.drive().path() / "TALMOREX.PTR", std::ios::binary);
   char counts[4] = {};
@@ -326,7 +326,7 @@ TEST_F(Builder, ModulesAreNumberedBySortingOnTheThirdCharacter) {
   ASSERT_EQ(build({"F10", "Esc"}), End::Returned);
   EXPECT_EQ(file("TALMOREX.ODB"), odb("\\X\\C.OBJ", 'R', {0, 0, 0}) + odb("\\X\\B.OBJ", 'R', {0, 0, 0}) +
                                       odb("\\X\\A.OBJ", 'R', {1, 0, 0}));
-  EXPECT_EQ(file("TALMOREX.idx"), index_nodes({{"c", 1}, {"b", 2}, {"a", 3}}));
+  EXPECT_EQ(file("TALMOREX.IDX"), index_nodes({{"c", 1}, {"b", 2}, {"a", 3}}));
 }
 
 // A file in the root has one backslash; a path longer than 64 is cut, and
@@ -406,7 +406,7 @@ TEST_F(Builder, MoreThan500ObjectFiles) {
   EXPECT_EQ(file("TALMOREX.PTR"), ptr(500, 1));
   EXPECT_EQ(file("TALMOREX.ODB").size(), 500u * 565u);
   // The one name of the kept files, with the number of \N\G249.OBJ.
-  const std::string idx = file("TALMOREX.idx");
+  const std::string idx = file("TALMOREX.IDX");
   ASSERT_EQ(idx.size(), 2u * 74u);
   const int m = static_cast<unsigned char>(idx[70]) | (static_cast<unsigned char>(idx[71]) << 8);
   ASSERT_GE(m, 1);
@@ -466,7 +466,7 @@ TEST_F(Builder, DuplicateFileNames) {
     }
     EXPECT_EQ(host.con().bells, c.bells);
     EXPECT_EQ(file("TALMOREX.ODB"), odb(c.path, 'R', {0}));
-    EXPECT_EQ(file("TALMOREX.idx"), index_nodes({{c.name, 1}}));
+    EXPECT_EQ(file("TALMOREX.IDX"), index_nodes({{c.name, 1}}));
     EXPECT_EQ(file("TALMOREX.PTR"), ptr(1, 1));
   }
 }
@@ -673,7 +673,7 @@ TEST_F(Builder, IndexRefusingTheFirstNameOfAModuleWritesNoDatabase) {
   module("MC.OBJ", {"c"});
   ASSERT_EQ(build({"F10", "Esc"}), End::Ended);
   EXPECT_EQ(status, 1);
-  for (const char* name : {"TALMOREX.ODB", "TALMOREX.PTR", "TALMOREX.hdr", "TALMOREX.idx"}) {
+  for (const char* name : {"TALMOREX.ODB", "TALMOREX.PTR", "TALMOREX.HDR", "TALMOREX.IDX"}) {
     EXPECT_FALSE(host.drive().exists(name)) << name;
   }
   EXPECT_EQ(leftovers(), std::vector<std::string>{});
@@ -771,8 +771,8 @@ TEST_F(Builder, ADatabaseNameThatIsNoFileIsToldAtOnce) {
     const char* shown;
     const char* reason;
   };
-  for (const Case& c : {Case{"TALMOREX.idx", false, "C:\\TALMOREX.IDX", "is a directory"},
-                        Case{"TALMOREX.hdr", true, "C:\\TALMOREX.HDR", "is not a file"},
+  for (const Case& c : {Case{"TALMOREX.IDX", false, "C:\\TALMOREX.IDX", "is a directory"},
+                        Case{"TALMOREX.HDR", true, "C:\\TALMOREX.HDR", "is not a file"},
                         Case{"TALMOREX.PTR", false, "C:\\TALMOREX.PTR", "is a directory"}}) {
     module("M/A.OBJ", {"a"});
     write_old_database();
@@ -818,7 +818,7 @@ TEST(BuilderInTheProgram, AStartUpBuildThatCannotBeWrittenGoesOnToTheMenu) {
   EXPECT_EQ(run_program(h, {"x", "x", "6"}), 0);
   EXPECT_TRUE(screen_contains(h.con().snapshot(1), "is a directory"));
   EXPECT_TRUE(screen_contains(h.con().snapshot(2), "MAIN MENU"));
-  EXPECT_FALSE(h.drive().exists("TALMOREX.idx"));
+  EXPECT_FALSE(h.drive().exists("TALMOREX.IDX"));
   // Any other way out of the start-up build still brings it back: no
   // directory tagged restarts into the same build.
   ScriptedHost none;

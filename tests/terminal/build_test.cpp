@@ -86,8 +86,8 @@ TEST(TerminalBuild, ASignalDuringTheBuildKeepsTheOldDatabase) {
   const std::vector<std::pair<std::string, std::string>> old = {
       {"TALMOREX.ODB", std::string(70, 'o')},
       {"TALMOREX.PTR", std::string("\x01\x00\x01\x00", 4)},
-      {"TALMOREX.hdr", std::string(512, 'h')},
-      {"TALMOREX.idx", std::string(74, 'i')}};
+      {"TALMOREX.HDR", std::string(512, 'h')},
+      {"TALMOREX.IDX", std::string(74, 'i')}};
   for (const Way& way : ways) {
     SCOPED_TRACE(way.name);
     TempDir dir;

@@ -63,7 +63,7 @@ TEST(TerminalDemo, ChoiceFourWritesARealLibrary) {
   })) << t.screen_text();
 
   EXPECT_EQ(dir.read("LIBLIB.ERS"), "C:\\APP\\ORDERS.LIB: 11 modules, 21 PUBLIC names\n");
-  const std::string bytes = dir.read("APP/orders.LIB");
+  const std::string bytes = dir.read("APP/ORDERS.LIB");  // offered as orders.LIB, made upper case as DOS does
   Library lib;
   std::string why;
   ASSERT_TRUE(read_library(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), lib, why)) << why;

@@ -21,7 +21,7 @@ TEST(TerminalHugeFiles, MenuAndCrossReferenceWithinAMemoryLimit) {
   on_drive(dir, [] { write_database({{"\\LIB\\PRINTIT.OBJ", {"printit"}, {2}}, {"\\QB\\SCREEN.OBJ", {"cls"}, {}}}); });
   dir.write("TALMOREX.DEF", std::string(675, ' '));
   constexpr std::uintmax_t kGiB = 1ULL << 30;
-  for (const auto& [name, size] : {std::pair{"TALMOREX.PTR", 3 * kGiB}, std::pair{"TALMOREX.idx", 6 * kGiB},
+  for (const auto& [name, size] : {std::pair{"TALMOREX.PTR", 3 * kGiB}, std::pair{"TALMOREX.IDX", 6 * kGiB},
                                    std::pair{"TALMOREX.ODB", 3 * kGiB}, std::pair{"TALMOREX.DEF", 3 * kGiB}}) {
     std::filesystem::resize_file(dir.path() / name, size);
   }

@@ -14,8 +14,8 @@ namespace {
 // A drive on which start-up goes straight to the menu: the index and the
 // defaults file are there.
 void prepare_drive(const TempDir& dir) {
-  dir.write("TALMOREX.hdr", "");
-  dir.write("TALMOREX.idx", "");
+  dir.write("TALMOREX.HDR", "");
+  dir.write("TALMOREX.IDX", "");
   dir.write("TALMOREX.DEF", std::string(675, ' '));
 }
 

@@ -143,6 +143,21 @@ TEST_F(SelectFileTest, ChoosesAFileInLowerCase) {
   EXPECT_EQ(current_dir(), "");
 }
 
+// Long host names are offered under DOSBox's aliases, and chosen so.
+TEST_F(SelectFileTest, LongHostNamesUnderTheirAliases) {
+  h.drive().write("HiTechCharles__QBasic_AppsGames/very long module.obj", "x");
+  h.drive().write("my module.obj", "x");
+  h.drive().write("a+b.obj", "x");  // no DOS name reaches it
+  run({"Enter", "Down", "Enter"});
+  const ScreenCells& root = at_key(0);
+  EXPECT_EQ(cell_text(root, 1), padded("HITECH~1", 12));
+  EXPECT_EQ(cell_text(root, 2), padded("mymodu~1.obj", 12));
+  EXPECT_EQ(cell_text(root, 3), padded("", 12));
+  EXPECT_EQ(path_line(at_key(1)), padded("C:\\HITECH~1", 60));
+  EXPECT_EQ(cell_text(at_key(1), 2), padded("verylo~1.obj", 12));
+  EXPECT_EQ(result, "C:\\HITECH~1\\verylo~1.obj");
+}
+
 TEST_F(SelectFileTest, ParentAndDigitDirectories) {
   h.drive().write("SRC/1DIR/X.OBJ", "x");
   h.drive().write("TOP.OBJ", "x");

@@ -86,7 +86,7 @@ class Reader : public ::testing::Test {
 // the drive holds afterwards exactly what it held before.
 TEST_F(Reader, NoOpenCreatesOrChangesAFile) {
   const auto database = drive_files(host.drive());
-  const std::vector<std::string> names = {"TALMOREX.hdr", "TALMOREX.idx", "TALMOREX.ODB", "TALMOREX.PTR"};
+  const std::vector<std::string> names = {"TALMOREX.HDR", "TALMOREX.IDX", "TALMOREX.ODB", "TALMOREX.PTR"};
   const std::vector<std::pair<const char*, std::function<void(DatabaseReader&)>>> opens = {
       {"open", [](DatabaseReader& db) { db.open(3); }},
       {"open_index", [](DatabaseReader& db) { db.open_index(); }},
@@ -130,7 +130,7 @@ TEST_F(Reader, WhatIsNotThereReadsAsEmpty) {
   EXPECT_EQ(db.module(1).needed, std::vector<std::uint8_t>(3, 0));
   EXPECT_TRUE(db.needs(1).empty());
 
-  fs::remove(host.drive().path() / "TALMOREX.idx");
+  fs::remove(host.drive().path() / "TALMOREX.IDX");
   db.open(3);
   EXPECT_FALSE(db.has_index());
   EXPECT_EQ(db.index(), 0);
@@ -193,10 +193,10 @@ TEST_F(Reader, NamesAndModulesAsTheFilesHoldThem) {
 // first fault comes back with what was found, and nothing stays open.
 TEST_F(Reader, CheckedOpenSaysTheFirstFault) {
   const auto good = drive_files(host.drive());
-  std::string header = good.at("TALMOREX.hdr");
+  std::string header = good.at("TALMOREX.HDR");
   std::string keys_of_32 = header;
   keys_of_32[64] = 32;
-  const std::string idx = good.at("TALMOREX.idx");
+  const std::string idx = good.at("TALMOREX.IDX");
   const std::string odb = good.at("TALMOREX.ODB");
   const struct {
     const char* name;
@@ -206,19 +206,19 @@ TEST_F(Reader, CheckedOpenSaysTheFirstFault) {
     std::string fault_file;
     long long found, expected;
   } cases[] = {
-      {"NoIndex", "TALMOREX.idx", "", DatabaseFault::kNoIndex, "TALMOREX.IDX", 0, 0},
+      {"NoIndex", "TALMOREX.IDX", "", DatabaseFault::kNoIndex, "TALMOREX.IDX", 0, 0},
       {"PointerFileMissing", "TALMOREX.PTR", "", DatabaseFault::kFileMissing, "TALMOREX.PTR", 0, 0},
-      {"HeaderMissing", "TALMOREX.hdr", "", DatabaseFault::kFileMissing, "TALMOREX.hdr", 0, 0},
+      {"HeaderMissing", "TALMOREX.HDR", "", DatabaseFault::kFileMissing, "TALMOREX.hdr", 0, 0},
       {"ModuleFileMissing", "TALMOREX.ODB", "", DatabaseFault::kFileMissing, "TALMOREX.ODB", 0, 0},
       {"PointerFileShort", "TALMOREX.PTR", std::string("\x03\x00\x05", 3), DatabaseFault::kShortFile,
        "TALMOREX.PTR", 0, 0},
       {"NegativeCount", "TALMOREX.PTR", std::string("\x03\x00\xfb\xff", 4), DatabaseFault::kNegativeCount,
        "TALMOREX.PTR", 0, 0},
-      {"HeaderShort", "TALMOREX.hdr", header.substr(0, 511), DatabaseFault::kShortFile, "TALMOREX.hdr", 0, 0},
-      {"KeyLength", "TALMOREX.hdr", keys_of_32, DatabaseFault::kKeyLength, "TALMOREX.hdr", 32, 64},
+      {"HeaderShort", "TALMOREX.HDR", header.substr(0, 511), DatabaseFault::kShortFile, "TALMOREX.hdr", 0, 0},
+      {"KeyLength", "TALMOREX.HDR", keys_of_32, DatabaseFault::kKeyLength, "TALMOREX.hdr", 32, 64},
       {"KeyCount", "TALMOREX.PTR", std::string("\x03\x00\x04\x00", 4), DatabaseFault::kKeyCount, "TALMOREX.hdr",
        5, 4},
-      {"NodeFileLonger", "TALMOREX.idx", idx + "x", DatabaseFault::kIndexEnd, "TALMOREX.IDX", 0, 0},
+      {"NodeFileLonger", "TALMOREX.IDX", idx + "x", DatabaseFault::kIndexEnd, "TALMOREX.IDX", 0, 0},
       {"ModuleFileShorter", "TALMOREX.ODB", odb.substr(0, odb.size() - 1), DatabaseFault::kModuleFileSize,
        "TALMOREX.ODB", 3 * 68 - 1, 3 * 68},
   };

@@ -58,11 +58,11 @@ class IndexFixture : public ::testing::Test {
   ScriptedHost host;
   IndexTable table{};
 
-  std::string hdr() { return host.drive().read("IX.hdr"); }
+  std::string hdr() { return host.drive().read("IX.HDR"); }
   // The node file with the records that the open index holds written out.
   std::string idx() {
     (void)write_index(kHandle, table);  // an index that is not open has nothing to write
-    return host.drive().read("IX.idx");
+    return host.drive().read("IX.IDX");
   }
   void create(int k) { KEYFCRET(kHandle, "IX", k); }
   void open() { KEYFOPEN(kHandle, "IX", table); }

@@ -24,8 +24,8 @@ TEST_F(IndexDamage, UnusableHeaderReadsAsAnIndexWithoutRecords) {
   for (const auto& c : cases) {
     ScriptedHost h;
     IndexTable t{};
-    h.drive().write("IX.hdr", c.header);
-    h.drive().write("IX.idx", node_bytes(8, "abc", 0, 0, 0, 7) + zero_node(8));
+    h.drive().write("IX.HDR", c.header);
+    h.drive().write("IX.IDX", node_bytes(8, "abc", 0, 0, 0, 7) + zero_node(8));
     KEYFOPEN(1, "IX", t);
     EXPECT_EQ(t[1].key_count, 0) << c.name;
     EXPECT_EQ(t[1].key_length, 0) << c.name;
@@ -45,23 +45,23 @@ TEST_F(IndexDamage, UnusableHeaderReadsAsAnIndexWithoutRecords) {
     EXPECT_EQ(KEYFCLOS(1, t), doserr::kOk);
     EXPECT_FALSE(file_is_open(1));
     // Neither file was written.
-    EXPECT_EQ(h.drive().read("IX.hdr"), c.header) << c.name;
-    EXPECT_EQ(h.drive().read("IX.idx"), node_bytes(8, "abc", 0, 0, 0, 7) + zero_node(8)) << c.name;
+    EXPECT_EQ(h.drive().read("IX.HDR"), c.header) << c.name;
+    EXPECT_EQ(h.drive().read("IX.IDX"), node_bytes(8, "abc", 0, 0, 0, 7) + zero_node(8)) << c.name;
   }
 }
 
 TEST_F(IndexDamage, MissingFilesAreNotCreatedForAnUnusableIndex) {
   open();
-  EXPECT_FALSE(host.drive().exists("IX.hdr"));
-  EXPECT_FALSE(host.drive().exists("IX.idx"));
+  EXPECT_FALSE(host.drive().exists("IX.HDR"));
+  EXPECT_FALSE(host.drive().exists("IX.IDX"));
   EXPECT_EQ(first(), (Cursor{"", 0, 0}));
   close();
-  EXPECT_FALSE(host.drive().exists("IX.hdr"));
+  EXPECT_FALSE(host.drive().exists("IX.HDR"));
 }
 
 TEST_F(IndexDamage, MissingNodeFileIsCreatedAsEmpty) {
   create(4);
-  fs::remove(host.drive().path() / "IX.idx");
+  fs::remove(host.drive().path() / "IX.IDX");
   open();
   EXPECT_EQ(first(), (Cursor{std::string(4, '\0'), 0, 1}));
   EXPECT_EQ(insert("A", 1), 1);
@@ -73,8 +73,8 @@ class DamagedTree : public IndexFixture {
  protected:
   void load(int count, int next, const std::string& nodes, int free_head = 0) {
     create(4);
-    host.drive().write("IX.hdr", header_bytes("IX", 4, count, next, free_head));
-    host.drive().write("IX.idx", nodes);
+    host.drive().write("IX.HDR", header_bytes("IX", 4, count, next, free_head));
+    host.drive().write("IX.IDX", nodes);
     open();
   }
 };
@@ -114,8 +114,8 @@ TEST_F(DamagedTree, FreeHeadBeyondTheNextRecordIsLaterWrittenOver) {
   // to 6, 7 and 8, the zero record after 8 lands on the node in record 9, and
   // the last insert writes a new node over it again.
   create(8);
-  host.drive().write("IX.hdr", header_bytes("IX", 8, 5, 6, 9));
-  host.drive().write("IX.idx", node_bytes(8, "m", 2, 4, 0, 1) + node_bytes(8, "c", 0, 3, 1, 2) +
+  host.drive().write("IX.HDR", header_bytes("IX", 8, 5, 6, 9));
+  host.drive().write("IX.IDX", node_bytes(8, "m", 2, 4, 0, 1) + node_bytes(8, "c", 0, 3, 1, 2) +
                                    node_bytes(8, "f", 0, 0, 2, 3) + node_bytes(8, "t", 5, 0, 1, 4) +
                                    node_bytes(8, "p", 0, 0, 4, 5) + zero_node(8));
   open();
@@ -170,11 +170,11 @@ TEST_F(DamagedTree, CountersThatDoNotFitSixteenBits) {
     ScriptedHost h;
     IndexTable t{};
     KEYFCRET(1, "IX", 4);
-    h.drive().write("IX.hdr", header_bytes("IX", 4, c.count, c.next, c.free_head));
+    h.drive().write("IX.HDR", header_bytes("IX", 4, c.count, c.next, c.free_head));
     KEYFOPEN(1, "IX", t);
-    std::string before = h.drive().read("IX.idx");
+    std::string before = h.drive().read("IX.IDX");
     EXPECT_EQ(KEYFINST(1, t, "A", 1), -3) << c.next << " " << c.free_head;
-    EXPECT_EQ(h.drive().read("IX.idx"), before);
+    EXPECT_EQ(h.drive().read("IX.IDX"), before);
     EXPECT_EQ(KEYFCLOS(1, t), doserr::kOk);
   }
 }
@@ -239,7 +239,7 @@ class DamagedChain : public IndexFixture {
   void damage(int record, int field, int value) {
     std::string bytes = idx();
     bytes.replace(static_cast<std::size_t>((record - 1) * 18 + 8 + field), 2, le16(value));
-    host.drive().write("IX.idx", bytes);
+    host.drive().write("IX.IDX", bytes);
     open();
   }
   long reads() { return records_read(kHandle); }
@@ -307,8 +307,8 @@ TEST(IndexDamageRandom, FindsAsTheWalkRecordByRecord) {
       nodes += node_bytes(4, key, link(rng) % (n + 2), link(rng) % (n + 2), link(rng), r % 7 == 6 ? 0 : r + 1);
     }
     KEYFCRET(1, "IX", 4);
-    h.drive().write("IX.hdr", header_bytes("IX", 4, n, n + 1, 0));
-    h.drive().write("IX.idx", nodes);
+    h.drive().write("IX.HDR", header_bytes("IX", 4, n, n + 1, 0));
+    h.drive().write("IX.IDX", nodes);
     KEYFOPEN(1, "IX", t);
     if (keyf::order_of(t[1]).valid) continue;
     mapped += keyf::order_of(t[1]).finds.valid ? 1 : 0;
@@ -345,8 +345,8 @@ TEST(IndexDamageRandom, EveryWalkEnds) {
                           link(rng) + 2, round % 3 == 0 ? link(rng) : 0);
     }
     KEYFCRET(1, "IX", 4);
-    h.drive().write("IX.hdr", header_bytes("IX", 4, n, link(rng), round % 5 == 0 ? link(rng) : 0));
-    h.drive().write("IX.idx", nodes);
+    h.drive().write("IX.HDR", header_bytes("IX", 4, n, link(rng), round % 5 == 0 ? link(rng) : 0));
+    h.drive().write("IX.IDX", nodes);
     KEYFOPEN(1, "IX", t);
     long records = record_count(1);
     Cursor c;

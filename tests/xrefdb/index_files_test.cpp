@@ -16,14 +16,14 @@ TEST_F(IndexFiles, CreateWritesHeaderAndOneZeroRecord) {
   EXPECT_EQ(hdr(), header_bytes("IX", 8, 0, 1, 0));
   EXPECT_EQ(idx(), zero_node(8));
   // The names are spelled as given.
-  EXPECT_TRUE(fs::exists(host.drive().path() / "IX.hdr"));
-  EXPECT_TRUE(fs::exists(host.drive().path() / "IX.idx"));
+  EXPECT_TRUE(fs::exists(host.drive().path() / "IX.HDR"));
+  EXPECT_TRUE(fs::exists(host.drive().path() / "IX.IDX"));
   EXPECT_FALSE(file_is_open(kHandle));
 }
 
 TEST_F(IndexFiles, CreateReplacesLongerFiles) {
-  host.drive().write("IX.hdr", std::string(2000, 'x'));
-  host.drive().write("IX.idx", std::string(2000, 'y'));
+  host.drive().write("IX.HDR", std::string(2000, 'x'));
+  host.drive().write("IX.IDX", std::string(2000, 'y'));
   create(4);
   EXPECT_EQ(hdr(), header_bytes("IX", 4, 0, 1, 0));
   EXPECT_EQ(idx(), zero_node(4));
@@ -60,10 +60,10 @@ TEST_F(IndexFiles, CreateTakesKeyLengthsFourTo255AndANonEmptyBase) {
   for (const auto& c : cases) {
     ScriptedHost h;
     KEYFCRET(1, c.base, c.k);
-    EXPECT_EQ(h.drive().exists("IX.hdr"), c.made) << c.k;
-    EXPECT_EQ(h.drive().exists("IX.idx"), c.made) << c.k;
+    EXPECT_EQ(h.drive().exists("IX.HDR"), c.made) << c.k;
+    EXPECT_EQ(h.drive().exists("IX.IDX"), c.made) << c.k;
     if (c.made) {
-      EXPECT_EQ(h.drive().read("IX.idx").size(), static_cast<std::size_t>(c.k + 10));
+      EXPECT_EQ(h.drive().read("IX.IDX").size(), static_cast<std::size_t>(c.k + 10));
     }
   }
 }
@@ -126,19 +126,19 @@ TEST_F(IndexFiles, EqualKeyGoesRightAndComesOutAfter) {
 // and at the close, the same bytes as a write of every record at once.
 TEST_F(IndexFiles, InsertsAreHeldUntilWrittenOrClosed) {
   create_open(4);
-  const std::string created = host.drive().read("IX.idx");
+  const std::string created = host.drive().read("IX.IDX");
   ASSERT_EQ(insert("B", 1), 1);
   ASSERT_EQ(insert("A", 2), 1);
-  EXPECT_EQ(host.drive().read("IX.idx"), created);
+  EXPECT_EQ(host.drive().read("IX.IDX"), created);
   EXPECT_EQ(find("A"), (Cursor{"A   ", 2, 2}));
   EXPECT_EQ(walk(true), (std::vector<Cursor>{{"A   ", 2, 2}, {"B   ", 1, 1}}));
   EXPECT_EQ(write_index(kHandle, table), doserr::kOk);
   const std::string two = node_bytes(4, "B", 2, 0, 0, 1) + node_bytes(4, "A", 0, 0, 1, 2) + zero_node(4);
-  EXPECT_EQ(host.drive().read("IX.idx"), two);
+  EXPECT_EQ(host.drive().read("IX.IDX"), two);
   ASSERT_EQ(insert("C", 3), 1);
-  EXPECT_EQ(host.drive().read("IX.idx"), two);
+  EXPECT_EQ(host.drive().read("IX.IDX"), two);
   close();
-  EXPECT_EQ(host.drive().read("IX.idx"), node_bytes(4, "B", 2, 3, 0, 1) + node_bytes(4, "A", 0, 0, 1, 2) +
+  EXPECT_EQ(host.drive().read("IX.IDX"), node_bytes(4, "B", 2, 3, 0, 1) + node_bytes(4, "A", 0, 0, 1, 2) +
                                              node_bytes(4, "C", 0, 0, 1, 3) + zero_node(4));
   EXPECT_EQ(hdr(), header_bytes("IX", 4, 3, 4, 0));
   EXPECT_EQ(write_index(kHandle, table), doserr::kInvalidHandle);
@@ -153,7 +153,7 @@ TEST_F(IndexFiles, ReopenWritesTheZeroRecordAtNextRecord) {
   std::string bytes = idx();
   bytes.replace(2 * 14, 14, std::string(14, 'Z'));
   bytes += std::string(14, 'Q');
-  host.drive().write("IX.idx", bytes);
+  host.drive().write("IX.IDX", bytes);
   open();
   EXPECT_EQ(table[kHandle].next_record, 3);
   EXPECT_EQ(idx(), node_bytes(4, "M", 2, 0, 0, 1) + node_bytes(4, "C", 0, 0, 1, 2) + zero_node(4) +
@@ -166,7 +166,7 @@ TEST_F(IndexFiles, CloseRewritesOnlyTheThreeCounters) {
   h.replace(0, 10, "my own id!");
   h.replace(40, 5, "other");
   h.replace(100, 6, "kept!!");
-  host.drive().write("IX.hdr", h);
+  host.drive().write("IX.HDR", h);
   open();
   insert("K", 9);
   close();
@@ -234,7 +234,7 @@ TEST_F(IndexFiles, InsertStatusOrderAndNothingChangedOnRefusal) {
 
 TEST_F(IndexFiles, FullIndexOverridesTheOtherStatuses) {
   create(4);
-  host.drive().write("IX.hdr", header_bytes("IX", 4, 32766, 1, 0));
+  host.drive().write("IX.HDR", header_bytes("IX", 4, 32766, 1, 0));
   open();
   EXPECT_EQ(insert("A", 1), -3);
   EXPECT_EQ(insert("", 0), -3);
@@ -267,8 +267,8 @@ TEST_F(IndexFiles, HoldsExactly32766KeysInAscendingOrder) {
 TEST_F(IndexFiles, InsertTakesTheFreeListFirst) {
   // A tree of one node, and records 2 and 3 on the free list.
   create(4);
-  host.drive().write("IX.hdr", header_bytes("IX", 4, 1, 4, 2));
-  host.drive().write("IX.idx", node_bytes(4, "M", 0, 0, 0, 1) + node_bytes(4, "", 0, 0, 0, 0, 3) +
+  host.drive().write("IX.HDR", header_bytes("IX", 4, 1, 4, 2));
+  host.drive().write("IX.IDX", node_bytes(4, "M", 0, 0, 0, 1) + node_bytes(4, "", 0, 0, 0, 0, 3) +
                                    node_bytes(4, "", 0, 0, 0, 0, 0) + zero_node(4));
   open();
   EXPECT_EQ(insert("A", 5), 1);
@@ -287,8 +287,8 @@ TEST_F(IndexFiles, InsertTakesTheFreeListFirst) {
 TEST_F(IndexFiles, EqualKeyFromTheFreeListTakesALowerRecordAndStillWalksInOrder) {
   // X at 1, X at 3 right of it, record 2 free: the third X lands in record 2.
   create(4);
-  host.drive().write("IX.hdr", header_bytes("IX", 4, 2, 4, 2));
-  host.drive().write("IX.idx", node_bytes(4, "X", 0, 3, 0, 1) + node_bytes(4, "old", 7, 7, 7, 0, 0) +
+  host.drive().write("IX.HDR", header_bytes("IX", 4, 2, 4, 2));
+  host.drive().write("IX.IDX", node_bytes(4, "X", 0, 3, 0, 1) + node_bytes(4, "old", 7, 7, 7, 0, 0) +
                                    node_bytes(4, "X", 0, 0, 1, 2) + zero_node(4));
   open();
   EXPECT_EQ(insert("X", 3), 1);
@@ -410,7 +410,7 @@ TEST_F(IndexFiles, TwoIndexesSideBySide) {
   EXPECT_EQ(find("B").data, -1);
   EXPECT_EQ(KEYFCLOS(2, table), doserr::kOk);
   close();
-  EXPECT_EQ(host.drive().read("IY.hdr"), header_bytes("IY", 6, 1, 2, 0));
+  EXPECT_EQ(host.drive().read("IY.HDR"), header_bytes("IY", 6, 1, 2, 0));
   EXPECT_EQ(hdr(), header_bytes("IX", 4, 1, 2, 0));
 }
 

@@ -223,7 +223,7 @@ TEST_P(IndexModel, ATreeReadRecordByRecordGivesTheSameResults) {
   // record.
   std::string bytes = idx();
   bytes.replace(static_cast<std::size_t>(s.k + keynode::kParent), 2, le16(30000));
-  host.drive().write("IX.idx", bytes);
+  host.drive().write("IX.IDX", bytes);
   ref.poke(1, keynode::kParent, 30000);
   open();
   ref.open();
@@ -259,8 +259,8 @@ TEST_P(IndexModel, AFreeListLeftByAnotherWriterGivesTheSameResults) {
   }
   ASSERT_NE(ref.free_head(), 0);
   create(s.k);
-  host.drive().write("IX.hdr", header_bytes("IX", s.k, static_cast<int>(third), ref.next_record(), ref.free_head()));
-  host.drive().write("IX.idx", ref.bytes());
+  host.drive().write("IX.HDR", header_bytes("IX", s.k, static_cast<int>(third), ref.next_record(), ref.free_head()));
+  host.drive().write("IX.IDX", ref.bytes());
   open();
   ref.open();
   std::size_t reopen = third + third / 6;  // while the free list still has records

@@ -171,9 +171,7 @@ TEST_F(Report, TheProgramsOwnFilesAreRefused) {
   for (const char* name : {"TALMOREX.ODB", "talmorex.idx", "TALMOREX.HDR", "TALMOREX.PTR", "TALMOREX.DEF"}) {
     std::string upper = name;
     for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    std::string host_name = upper;
-    if (upper == "TALMOREX.IDX") host_name = "TALMOREX.idx";
-    if (upper == "TALMOREX.HDR") host_name = "TALMOREX.hdr";
+    const std::string host_name = upper;  // the program makes its files so
     const std::string before = host.drive().read(host_name);
     ASSERT_FALSE(before.empty()) << host_name;
     EXPECT_EQ(run({"2", "F", "Enter", name, "Enter", "A", "Enter", "x", "GOOD.TXT", "Enter", "6"}), 0);

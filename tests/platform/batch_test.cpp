@@ -336,6 +336,9 @@ TEST(BatchInterpreter, TerminatingSignalsReachTheToolsGroupThenTheProgramEnds) {
     int signal;
     bool comspec;
   } cases[] = {{SIGTERM, false}, {SIGHUP, false}, {SIGTERM, true}};
+  // The program passes on, and the tool's shell traps, only signals that
+  // were not ignored when they started.
+  const test::DefaultSignals defaults({SIGTERM, SIGHUP});
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.comspec ? ", COMSPEC" : ""));
     ScriptedHost h;

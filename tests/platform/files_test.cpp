@@ -404,6 +404,7 @@ TEST(Files, ASignalRemovesTheNewFiles) {
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+      const test::DefaultSignals defaults({sig});  // the fallback handles only a signal left at its default
       Replacement r;
       if (r.add("OLD.DAT") != doserr::kOk || open_output(1, "OLD.DAT") != doserr::kOk) _exit(2);
       write_line(1, "new");

@@ -79,6 +79,25 @@ bool memory_budget_applies() {
 #endif
 }
 
+DefaultSignals::DefaultSignals(std::initializer_list<int> signals) {
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  for (int sig : signals) {
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    struct sigaction old {};
+    if (sigaction(sig, &dfl, &old) == 0) old_.emplace_back(sig, old);
+    sigaddset(&unblock, sig);
+  }
+  sigprocmask(SIG_UNBLOCK, &unblock, &old_mask_);
+}
+
+DefaultSignals::~DefaultSignals() {
+  for (const auto& [sig, old] : old_) sigaction(sig, &old, nullptr);
+  sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
+}
+
 int run_with_memory_budget(std::size_t budget, const std::function<int()>& function) {
   std::fflush(nullptr);
   const pid_t pid = fork();

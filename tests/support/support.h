@@ -2,12 +2,16 @@
 // scenarios driven through the scripted console.
 #pragma once
 
+#include <signal.h>
+
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -102,6 +106,23 @@ void on_drive(const TempDir& dir, const std::function<void()>& work);
 // Runs the whole program. Returns its exit status, or nullopt when the key
 // script ran out first.
 std::optional<int> run_program(ScriptedHost& host, const std::vector<std::string>& keys);
+
+// These signals at their default actions and not blocked, as a program
+// started from a shell has them, for the guard's lifetime; the old actions
+// and mask come back at its end. A test run may inherit them ignored (nohup
+// ignores SIGHUP) or blocked, which keeps a signal from a test that relies on
+// its default action. A forked child makes one and never undoes it.
+class DefaultSignals {
+ public:
+  explicit DefaultSignals(std::initializer_list<int> signals);
+  ~DefaultSignals();
+  DefaultSignals(const DefaultSignals&) = delete;
+  DefaultSignals& operator=(const DefaultSignals&) = delete;
+
+ private:
+  std::vector<std::pair<int, struct sigaction>> old_;
+  sigset_t old_mask_{};
+};
 
 // Runs the function in a child process whose address space may grow by at
 // most `budget` bytes beyond what it has at the start (not under the

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/scriptcon.h"
 #include "ui/ui.h"
 #include "xrefdb/xrefdb.h"
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/scriptcon.h"
 
 namespace tx::test {
 

@@ -8,6 +8,7 @@
 
 #include "libbuild/libbuild_fixture.h"
 #include "omflib/omflib.h"
+#include "platform/scriptcon.h"
 #include "support/support.h"
 #include "terminal/tmux.h"
 #include "ui/ui.h"

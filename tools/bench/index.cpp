@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/scriptcon.h"
 #include "xrefdb/xrefdb.h"
 
 namespace {

@@ -83,18 +83,18 @@ DefaultSignals::DefaultSignals(std::initializer_list<int> signals) {
   sigset_t unblock;
   sigemptyset(&unblock);
   for (int sig : signals) {
+    if (count_ == kMaxSignals) break;
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
-    struct sigaction old {};
-    if (sigaction(sig, &dfl, &old) == 0) old_.emplace_back(sig, old);
+    if (sigaction(sig, &dfl, &old_[count_]) == 0) signals_[count_++] = sig;
     sigaddset(&unblock, sig);
   }
   sigprocmask(SIG_UNBLOCK, &unblock, &old_mask_);
 }
 
 DefaultSignals::~DefaultSignals() {
-  for (const auto& [sig, old] : old_) sigaction(sig, &old, nullptr);
+  for (std::size_t i = 0; i < count_; ++i) sigaction(signals_[i], &old_[i], nullptr);
   sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
 }
 

@@ -5,13 +5,13 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <cstddef>
 #include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -112,7 +112,9 @@ std::optional<int> run_program(ScriptedHost& host, const std::vector<std::string
 // started from a shell has them, for the guard's lifetime; the old actions
 // and mask come back at its end. A test run may inherit them ignored (nohup
 // ignores SIGHUP) or blocked, which keeps a signal from a test that relies on
-// its default action. A forked child makes one and never undoes it.
+// its default action. A forked child makes one and never undoes it; making
+// one calls only async-signal-safe functions, so that a child of a process
+// with threads may.
 class DefaultSignals {
  public:
   explicit DefaultSignals(std::initializer_list<int> signals);
@@ -121,7 +123,10 @@ class DefaultSignals {
   DefaultSignals& operator=(const DefaultSignals&) = delete;
 
  private:
-  std::vector<std::pair<int, struct sigaction>> old_;
+  static constexpr std::size_t kMaxSignals = 8;  // more are left as they are
+  int signals_[kMaxSignals] = {};
+  struct sigaction old_[kMaxSignals] = {};
+  std::size_t count_ = 0;
   sigset_t old_mask_{};
 };
 

@@ -20,7 +20,7 @@
 
 namespace tx {
 
-class OpenFile;  // a file under a file number (files.cpp)
+class OpenFile;  // a file under a file number (openfile.h)
 
 struct DriveState {
   std::string root;                 // host directory, empty when unmapped

@@ -508,7 +508,7 @@ class FileGuard {
 // (and the destructor, and a signal that ends the program) removes them.
 // A failed write to a new file is remembered: commit() then replaces nothing.
 // The modules that write the files open and close them by name as before.
-struct ReplacedFile;  // the new file of a replaced name (files.cpp)
+struct ReplacedFile;  // the new file of a replaced name (inside the platform layer)
 class Replacement {
  public:
   Replacement() = default;

@@ -1,75 +1,26 @@
-// Files under file numbers: random-access record files (records read when
-// asked for, through a cache of blocks of bounded size; every write straight
-// to the file or held for a later one), binary files read in place, and CR
-// LF text files read and written line by line. No file is read whole but on
-// the librarian's request: what is kept of one is bounded whatever its size.
-// A write that fails is kept with its file and told at the close; a
-// replacement's new files take the places of the old ones only when whole.
+// Random-access files of fixed-length records. Records are read when asked
+// for, through a cache of blocks of bounded size, and never past what the
+// file's format addresses, whatever the file's size; every write goes
+// straight to the file, or is held for a later write that puts the held
+// records out in as few writes as their order allows.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
-#include <cstring>
 #include <set>
 
-#include "platform/host.h"
-#include "platform/safewrite.h"
+#include "platform/openfile.h"
 
 namespace tx {
-
-struct ReplacedFile {
-  std::string name;  // the DOS name as added
-  int drive = 0;
-  std::vector<std::string> comps;  // the DOS path, upper case
-  std::string target;  // host path of the old file, or of the name when there is none
-  std::string temp;    // host path of the new file; empty once it took the old one's place
-  int fd = -1;         // the new file, kept open to be made durable at the commit
-  int slot = -1;       // the scratch slot that a signal removes it by
-  int error = 0;       // the first write to it that failed (DOS error)
-  long failed_at = 0;  // when, counted over all failures: the first one is told
-  void fail(int code) {
-    static long failures = 0;
-    if (error != 0) return;
-    error = code;
-    failed_at = ++failures;
-  }
-};
-
 namespace {
-
-// The DOS error of a host error in writing, syncing, closing or renaming.
-int write_error_code(int e) {
-  if (e == ENOSPC || e == EDQUOT) return doserr::kDiskFull;
-  if (e == EACCES || e == EPERM || e == EROFS || e == EISDIR) return doserr::kAccessDenied;
-  if (e == ENOENT || e == ENOTDIR) return doserr::kPathNotFound;
-  if (e == EMFILE || e == ENFILE) return doserr::kTooManyOpen;
-  return doserr::kWriteFault;
-}
 
 // Random files are read in blocks of this size, and at most this many of a
 // file are kept: the largest index (32767 records of 74 bytes) fits whole.
 constexpr std::size_t kBlockSize = 16384;
 constexpr std::size_t kMaxBlocks = 256;
-// Text input is read in pieces of this size.
-constexpr std::size_t kInputPiece = 65536;
-
-// Reads up to count bytes at offset, retrying interrupted reads; the bytes
-// read (fewer at the end of the file or on an error).
-std::size_t read_at(int fd, long long offset, std::uint8_t* out, std::size_t count) {
-  std::size_t done = 0;
-  while (done < count) {
-    ssize_t n = ::pread(fd, out + done, count - done, static_cast<off_t>(offset + static_cast<long long>(done)));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return done;
-}
 
 // The blocks of a random file that were read, a bounded number of them; the
 // one to go is the first not used since the hand last passed it. A block
@@ -171,36 +122,16 @@ class BlockCache {
   std::uint8_t* last_ = nullptr;
 };
 
-}  // namespace
-
-class OpenFile {
+class RandomFile final : public OpenFile {
  public:
-  enum class Kind { Random, Output, Input, Binary };
-  OpenFile(Kind file_kind, int descriptor) : kind(file_kind), fd(descriptor) {}
-  ~OpenFile() { finish(); }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-
-  // Writes what is buffered or held and closes: the first failure of the
-  // file's life (DOS error), 0 when there was none.
-  int finish() {
-    if (fd < 0) return error;
-    if (kind == Kind::Output) flush_output();
-    if (kind == Kind::Random) write_held();
-    if (::close(fd) != 0) fail(write_error_code(errno));
-    fd = -1;
-    return error;
-  }
-
-  bool flush_output() {
-    const bool ok = write_all(fd, pending);
-    if (!ok) fail(write_error_code(errno));
-    pending.clear();
-    return ok;
-  }
+  static constexpr Kind kKind = Kind::Random;
+  explicit RandomFile(int descriptor) : OpenFile(kKind, descriptor) {}
+  ~RandomFile() override { (void)finish(); }  // a close has no one to tell but the replacement, which learns of it
+  RandomFile(const RandomFile&) = delete;
+  RandomFile& operator=(const RandomFile&) = delete;
 
   // Writes the bytes at this offset of the file; a failure is kept.
-  bool write_at(const std::uint8_t* data, std::size_t length, std::size_t offset) {
+  [[nodiscard]] bool write_at(const std::uint8_t* data, std::size_t length, std::size_t offset) {
     std::size_t done = 0;
     while (done < length) {
       ssize_t w = ::pwrite(fd, data + done, length - done, static_cast<off_t>(offset + done));
@@ -215,18 +146,13 @@ class OpenFile {
     return true;
   }
 
-  void fail(int code) {
-    if (error == 0) error = code;
-    if (replaced) replaced->fail(code);
-  }
-
-  // The file's length changed (random): so may its number of records.
+  // The file's length changed: so may its number of records.
   void resized(long long length) {
     size = length;
     records = static_cast<long>(std::min<long long>(size / record_length, max_records));
   }
 
-  // Copies count bytes from offset of a random file (zeros past its end).
+  // Copies count bytes from offset of the file (zeros past its end).
   void copy_out(long long offset, std::uint8_t* out, std::size_t count) {
     while (count > 0) {
       const auto within = static_cast<std::size_t>(offset % static_cast<long long>(kBlockSize));
@@ -254,7 +180,7 @@ class OpenFile {
 
   // Writes count bytes of the file's blocks from offset in as few writes as
   // the blocks allow (one for up to IOV_MAX blocks); a failure is kept.
-  bool write_blocks(long long offset, std::size_t count) {
+  [[nodiscard]] bool write_blocks(long long offset, std::size_t count) {
     std::vector<std::size_t> numbers;
     std::vector<iovec> pieces;
     for (long long at = offset, end = offset + static_cast<long long>(count); at < end;) {
@@ -298,7 +224,7 @@ class OpenFile {
   // and so do two runs with only a few records between them: those records
   // are the file's own bytes (a write that failed leaves its records held),
   // and writing them again costs less than one more write.
-  bool write_held() {
+  [[nodiscard]] bool write_held() {
     constexpr std::size_t kJoinGap = 4096;
     const auto len = static_cast<std::size_t>(record_length);
     bool ok = true;
@@ -325,216 +251,33 @@ class OpenFile {
     return ok;
   }
 
-  // Text input: true when a byte is there to read (reading the next piece).
-  bool more_input() {
-    if (read_pos < content.size()) return true;
-    if (at_end) return false;
-    content.resize(kInputPiece);
-    const std::size_t got = read_at(fd, input_offset, content.data(), kInputPiece);
-    content.resize(got);
-    input_offset += static_cast<long long>(got);
-    read_pos = 0;
-    at_end = got == 0;
-    return got != 0;
-  }
-
-  Kind kind;
-  int fd;
-  long long size = 0;     // random, binary: the file's length as last seen or made here
-  long records = 0;       // random: whole records in the file, at most max_records
+  long long size = 0;     // the file's length as last seen or made here
+  long records = 0;       // whole records in the file, at most max_records
   long record_length = 0;
-  long max_records = 0;   // random: the records its format can address
-  long reads = 0;         // random: records read since the open
-  BlockCache blocks;      // random: the blocks read or held
-  std::vector<std::uint8_t> content;  // input: the piece being read
-  std::size_t read_pos = 0;
-  long long input_offset = 0;
-  bool at_end = false;
-  std::string pending;  // output not yet written
-  bool holding = false;  // random: writes wait for write_held()
-  std::set<long> held;   // random: records in the blocks that the file lacks
-  int error = 0;         // the first write that failed (DOS error)
-  std::shared_ptr<ReplacedFile> replaced;  // set when this is a replacement's new file
+  long max_records = 0;   // the records its format can address
+  long reads = 0;         // records read since the open
+  BlockCache blocks;      // the blocks read or held
+  bool holding = false;   // writes wait for write_held()
+  std::set<long> held;    // records in the blocks that the file lacks
+
+ protected:
+  // Held records that cannot be written stay held, their failure kept.
+  void write_out() override { (void)write_held(); }
 };
-
-namespace {
-
-constexpr int kMaxFileNumber = 255;
-constexpr std::size_t kOutputBlock = 65536;  // text output is written in blocks of this size
-
-bool load(int fd, std::vector<std::uint8_t>& bytes) {
-  bytes.clear();
-  std::uint8_t buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) return true;
-    bytes.insert(bytes.end(), buf, buf + n);
-  }
-}
-
-OpenFile* find(int number, OpenFile::Kind kind) {
-  auto& files = host().files;
-  auto it = files.find(number);
-  if (it == files.end() || it->second->kind != kind) return nullptr;
-  return it->second.get();
-}
-
-int open_fd(const std::string& name, bool create, int flags, int& fd, std::string& path) {
-  FileTarget target;
-  int err = resolve_for_file(name, create, target);
-  if (err != doserr::kOk) return err;
-  path = target.host_path;
-  // A link is only followed where it is visible (inside the drive), and never
-  // for the program's own files.
-  if (!target.follow_link) flags |= O_NOFOLLOW;
-  fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0644);
-  if (create) forget_listings();
-  if (fd < 0) {
-    if (errno == ENOSPC || errno == EDQUOT) return doserr::kDiskFull;
-    return errno == ENOENT ? doserr::kFileNotFound : errno == EMFILE ? doserr::kTooManyOpen : doserr::kAccessDenied;
-  }
-  struct stat st{};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (target.follow_link && !opened_inside(fd, target))) {
-    ::close(fd);
-    fd = -1;
-    return doserr::kAccessDenied;
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return doserr::kOk;
-}
-
-long long length_of(int fd) {
-  struct stat st{};
-  return fstat(fd, &st) == 0 ? static_cast<long long>(st.st_size) : 0;
-}
-
-bool valid_number(int number) { return number >= 1 && number <= kMaxFileNumber; }
-
-// The replaced name whose new file is at this host path, if any.
-std::shared_ptr<ReplacedFile> replaced_at(const std::string& host_path) {
-  for (auto& f : host().replaced) {
-    if (f->temp == host_path) return f;
-  }
-  return nullptr;
-}
-
-// Opens a file under a number: the host file and, for a replaced name, the
-// link to its replacement (which learns of every failed write).
-int open_numbered(OpenFile::Kind kind, const std::string& name, bool create, int flags,
-                  std::shared_ptr<OpenFile>& file) {
-  int fd = -1;
-  std::string path;
-  int err = open_fd(name, create, flags, fd, path);
-  if (err != doserr::kOk) return err;
-  file = std::make_shared<OpenFile>(kind, fd);
-  file->replaced = replaced_at(path);
-  return doserr::kOk;
-}
-
-// Opens a file under a number (closing what the number had), as a file of
-// this kind; null with the DOS error when it cannot be opened.
-OpenFile* open_under(int number, OpenFile::Kind kind, const std::string& name, bool create, int flags,
-                     int& err) {
-  err = valid_number(number) ? doserr::kOk : doserr::kInvalidHandle;
-  if (err != doserr::kOk) return nullptr;
-  close_file(number);
-  std::shared_ptr<OpenFile> file;
-  err = open_numbered(kind, name, create, flags, file);
-  if (err != doserr::kOk) return nullptr;
-  return (host().files[number] = std::move(file)).get();
-}
 
 }  // namespace
 
-int open_in_drive(const std::string& name, bool create, int flags, int& fd) {
-  std::string path;
-  return open_fd(name, create, flags, fd, path);
-}
-
-bool write_all(int fd, std::string_view text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) {
-      if (n < 0 && errno == EINTR) continue;
-      if (n == 0) errno = ENOSPC;  // a file that takes no byte more is on a full disk
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-int FREEFILE() {
-  auto& files = host().files;
-  for (int n = 1; n <= kMaxFileNumber; ++n) {
-    if (files.find(n) == files.end()) return n;
-  }
-  return 0;
-}
-
-int read_whole_file(const std::string& name, std::vector<std::uint8_t>& bytes) {
-  bytes.clear();
-  int fd = -1;
-  int err = open_in_drive(name, false, O_RDONLY, fd);
-  if (err != doserr::kOk) return err;
-  bool ok = load(fd, bytes);
-  ::close(fd);
-  return ok ? doserr::kOk : doserr::kAccessDenied;
-}
-
-int write_whole_file(const std::string& name, std::span<const std::uint8_t> bytes) {
-  const int number = FREEFILE();
-  if (number == 0) return doserr::kTooManyOpen;
-  // Beside the old file, which stays whole until the new one is.
-  Replacement replacement;
-  int err = replacement.add(name);
-  if (err == doserr::kOk) err = open_output(number, name);
-  if (err != doserr::kOk) return err;
-  err = write_text(number, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  const int closed = close_output(number);
-  if (err == doserr::kOk) err = closed;
-  if (err == doserr::kOk) err = replacement.commit();
-  return err;
-}
-
-int open_binary(int number, const std::string& name) {
-  int err = doserr::kOk;
-  if (OpenFile* f = open_under(number, OpenFile::Kind::Binary, name, false, O_RDONLY, err)) f->size = length_of(f->fd);
-  return err;
-}
-
-long long binary_length(int number) {
-  OpenFile* f = find(number, OpenFile::Kind::Binary);
-  return f == nullptr ? -1 : f->size;
-}
-
-std::size_t read_binary(int number, long long offset, std::uint8_t* out, std::size_t count) {
-  OpenFile* f = find(number, OpenFile::Kind::Binary);
-  if (f == nullptr || offset < 0 || offset >= f->size) return 0;
-  count = static_cast<std::size_t>(std::min<long long>(static_cast<long long>(count), f->size - offset));
-  return read_at(f->fd, offset, out, count);
-}
-
-long long next_data(int number, long long offset) {
-  OpenFile* f = find(number, OpenFile::Kind::Binary);
-  if (f == nullptr || offset >= f->size) return offset;
-  const off_t at = ::lseek(f->fd, static_cast<off_t>(offset), SEEK_DATA);
-  if (at >= 0) return std::max<long long>(offset, at);
-  return errno == ENXIO ? f->size : offset;  // ENXIO: a hole to the end
-}
-
 int open_random(int number, const std::string& name, int record_length, long max_records) {
-  if (!valid_number(number) || record_length < 1 || max_records < 1) return doserr::kInvalidHandle;
+  if (!valid_file_number(number) || record_length < 1 || max_records < 1) return doserr::kInvalidHandle;
   close_file(number);
-  std::shared_ptr<OpenFile> file;
-  int err = open_numbered(OpenFile::Kind::Random, name, true, O_RDWR | O_CREAT, file);
-  if (err == doserr::kAccessDenied) err = open_numbered(OpenFile::Kind::Random, name, false, O_RDONLY, file);
+  int fd = -1;
+  std::shared_ptr<ReplacedFile> replaced;
+  int err = open_host_file(name, true, O_RDWR | O_CREAT, fd, replaced);
+  // A file that may only be read is read all the same.
+  if (err == doserr::kAccessDenied) err = open_host_file(name, false, O_RDONLY, fd, replaced);
   if (err != doserr::kOk) return err;
+  auto file = std::make_shared<RandomFile>(fd);
+  file->replaced = std::move(replaced);
   file->record_length = record_length;
   file->max_records = max_records;
   file->resized(length_of(file->fd));
@@ -543,7 +286,7 @@ int open_random(int number, const std::string& name, int record_length, long max
 }
 
 void get_record(int number, long n, std::vector<std::uint8_t>& buffer) {
-  OpenFile* f = find(number, OpenFile::Kind::Random);
+  RandomFile* f = find_file<RandomFile>(number);
   if (f == nullptr) {
     buffer.clear();
     return;
@@ -572,7 +315,7 @@ namespace {
 // Puts whole records into the file from record `first` on, and into the
 // blocks kept of it; a holding file only keeps them, for the next write.
 // Records past what the format addresses are refused.
-int store_records(OpenFile& f, long first, const std::vector<std::uint8_t>& records) {
+int store_records(RandomFile& f, long first, const std::vector<std::uint8_t>& records) {
   const auto len = static_cast<std::size_t>(f.record_length);
   const long count = static_cast<long>(records.size() / len);
   if (first < 1 || count > f.max_records - first + 1) return doserr::kAccessDenied;
@@ -591,7 +334,7 @@ int store_records(OpenFile& f, long first, const std::vector<std::uint8_t>& reco
 }  // namespace
 
 int put_record(int number, long n, const std::vector<std::uint8_t>& buffer) {
-  OpenFile* f = find(number, OpenFile::Kind::Random);
+  RandomFile* f = find_file<RandomFile>(number);
   if (f == nullptr) return doserr::kInvalidHandle;
   if (n < 1) return doserr::kAccessDenied;
   std::vector<std::uint8_t> rec(buffer);
@@ -600,7 +343,7 @@ int put_record(int number, long n, const std::vector<std::uint8_t>& buffer) {
 }
 
 int put_records(int number, long first, const std::vector<std::uint8_t>& bytes) {
-  OpenFile* f = find(number, OpenFile::Kind::Random);
+  RandomFile* f = find_file<RandomFile>(number);
   if (f == nullptr) return doserr::kInvalidHandle;
   if (first < 1) return doserr::kAccessDenied;
   const std::size_t len = static_cast<std::size_t>(f->record_length);
@@ -610,297 +353,23 @@ int put_records(int number, long first, const std::vector<std::uint8_t>& bytes) 
 }
 
 void hold_writes(int number) {
-  if (OpenFile* f = find(number, OpenFile::Kind::Random)) f->holding = true;
+  if (RandomFile* f = find_file<RandomFile>(number)) f->holding = true;
 }
 
 int write_held_records(int number) {
-  OpenFile* f = find(number, OpenFile::Kind::Random);
+  RandomFile* f = find_file<RandomFile>(number);
   if (f == nullptr) return doserr::kInvalidHandle;
   return f->write_held() ? doserr::kOk : f->error;
 }
 
 long record_count(int number) {
-  OpenFile* f = find(number, OpenFile::Kind::Random);
+  RandomFile* f = find_file<RandomFile>(number);
   return f == nullptr ? 0 : f->records;
 }
 
 long records_read(int number) {
-  OpenFile* f = find(number, OpenFile::Kind::Random);
+  RandomFile* f = find_file<RandomFile>(number);
   return f == nullptr ? 0 : f->reads;
-}
-
-int open_output(int number, const std::string& name) {
-  int err = doserr::kOk;
-  open_under(number, OpenFile::Kind::Output, name, true, O_WRONLY | O_CREAT | O_TRUNC, err);
-  return err;
-}
-
-int write_line(int number, std::string_view line) {
-  OpenFile* f = find(number, OpenFile::Kind::Output);
-  if (f == nullptr) return doserr::kInvalidHandle;
-  if (f->error != doserr::kOk) return f->error;
-  f->pending.append(line);
-  f->pending.append("\r\n");
-  if (f->pending.size() >= kOutputBlock && !f->flush_output()) return f->error;
-  return doserr::kOk;
-}
-
-int write_text(int number, std::string_view text) {
-  OpenFile* f = find(number, OpenFile::Kind::Output);
-  if (f == nullptr) return doserr::kInvalidHandle;
-  if (f->error != doserr::kOk) return f->error;
-  if (f->pending.size() + text.size() < kOutputBlock) {
-    f->pending.append(text);
-    return doserr::kOk;
-  }
-  // What waits goes first, then the block itself without a copy.
-  if (!f->flush_output()) return f->error;
-  if (!write_all(f->fd, text)) f->fail(write_error_code(errno));
-  return f->error;
-}
-
-int close_output(int number) {
-  auto& files = host().files;
-  auto it = files.find(number);
-  if (it == files.end()) return doserr::kInvalidHandle;
-  const int err = it->second->finish();
-  files.erase(it);
-  return err;
-}
-
-int open_input(int number, const std::string& name) {
-  int err = doserr::kOk;
-  open_under(number, OpenFile::Kind::Input, name, false, O_RDONLY, err);
-  return err;
-}
-
-namespace {
-
-// Where the first CR or LF is in the bytes, or their length when neither is.
-std::size_t line_end(const std::uint8_t* bytes, std::size_t count) {
-  const void* lf = std::memchr(bytes, '\n', count);
-  const std::size_t before_lf = lf ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(lf) - bytes) : count;
-  const void* cr = std::memchr(bytes, '\r', before_lf);
-  return cr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(cr) - bytes) : before_lf;
-}
-
-}  // namespace
-
-bool read_line(int number, std::string& line) {
-  line.clear();
-  OpenFile* f = find(number, OpenFile::Kind::Input);
-  if (f == nullptr || !f->more_input()) return false;
-  // The line's bytes up to its end; a longer line keeps its first
-  // kMaxLineLength bytes and the rest is passed over.
-  for (;;) {
-    const auto& c = f->content;
-    std::size_t i = line_end(c.data() + f->read_pos, c.size() - f->read_pos) + f->read_pos;
-    const std::size_t room = kMaxLineLength - std::min(line.size(), kMaxLineLength);
-    line.append(reinterpret_cast<const char*>(c.data() + f->read_pos), std::min(i - f->read_pos, room));
-    f->read_pos = i;
-    if (i < c.size()) break;
-    if (!f->more_input()) return true;
-  }
-  if (f->content[f->read_pos] == '\r') {
-    ++f->read_pos;
-    if (!f->more_input()) return true;
-  }
-  if (f->content[f->read_pos] == '\n') ++f->read_pos;
-  return true;
-}
-
-bool end_of_file(int number) {
-  OpenFile* f = find(number, OpenFile::Kind::Input);
-  return f == nullptr || !f->more_input();
-}
-
-void close_file(int number) { host().files.erase(number); }
-
-void close_all_files() { host().files.clear(); }
-
-bool file_is_open(int number) { return host().files.count(number) != 0; }
-
-std::string dos_error_text(int code) {
-  switch (code) {
-    case doserr::kFileNotFound: return "File not found";
-    case doserr::kPathNotFound: return "Path not found";
-    case doserr::kTooManyOpen: return "Too many open files";
-    case doserr::kAccessDenied: return "Access denied";
-    case doserr::kInvalidDrive: return "Invalid drive";
-    default: return "DOS error " + std::to_string(code);
-  }
-}
-
-std::string write_error_reason(const std::string& name, int code) {
-  NameTarget target;
-  if (resolve_target(name, target) == doserr::kOk) {
-    if (target.comps.empty() || target.kind == EntryKind::Directory) return "is a directory";
-    if (target.kind == EntryKind::Other) return "is not a file";
-  }
-  switch (code) {
-    case doserr::kFileNotFound:
-    case doserr::kPathNotFound: return "the path does not exist";
-    case doserr::kTooManyOpen: return "too many files are open";
-    case doserr::kAccessDenied: return "access is denied";
-    case doserr::kInvalidDrive: return "the drive does not exist";
-    case doserr::kWriteFault: return "a write to the disk failed";
-    case doserr::kDiskFull: return "the disk is full";
-    default: return "DOS error " + std::to_string(code);
-  }
-}
-
-// ---------------------------------------------------------------------------
-// Replacements.
-
-bool replacement_path(int drive, const std::vector<std::string>& comps, std::string& host_path) {
-  for (auto& f : host().replaced) {
-    if (f->drive == drive && f->comps == comps && !f->temp.empty()) {
-      host_path = f->temp;
-      return true;
-    }
-  }
-  return false;
-}
-
-Replacement::~Replacement() { discard(); }
-
-int Replacement::add(const std::string& name) {
-  NameTarget target;
-  int err = resolve_target(name, target);
-  if (err != doserr::kOk) return err == doserr::kInvalidDrive ? doserr::kPathNotFound : err;
-  if (target.comps.empty() || target.kind == EntryKind::Directory || target.kind == EntryKind::Other) {
-    return doserr::kAccessDenied;
-  }
-  std::string already;
-  if (replacement_path(target.drive, target.comps, already)) return doserr::kAccessDenied;
-  // A file that may not be written is not replaced either.
-  struct stat old{};
-  const bool exists = target.kind == EntryKind::File && ::stat(target.host.c_str(), &old) == 0;
-  if (exists && ::faccessat(AT_FDCWD, target.host.c_str(), W_OK, AT_EACCESS) != 0) {
-    return doserr::kAccessDenied;
-  }
-  // Beside the old file, under a name no DOS name can be: a leading period.
-  const auto slash = target.host.rfind('/');
-  std::string temp = target.host.substr(0, slash + 1) + "." + target.host.substr(slash + 1) + "-XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return write_error_code(errno);
-  // The new file gets the old one's mode and owner, or those a new file gets.
-  if (exists) {
-    ::fchmod(fd, old.st_mode & 07777);
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-      // Only the owner's own files can be given away; it stays ours.
-    }
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0644 & ~mask);
-  }
-  auto file = std::make_shared<ReplacedFile>();
-  file->name = name;
-  file->drive = target.drive;
-  file->comps = target.comps;
-  file->target = target.host;
-  file->temp = temp;
-  file->fd = fd;
-  file->slot = hold_scratch_file(temp);
-  if (file->slot < 0) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return doserr::kTooManyOpen;
-  }
-  files_.push_back(file);
-  host().replaced.push_back(file);
-  return doserr::kOk;
-}
-
-namespace {
-
-const ReplacedFile* first_failed(const std::vector<std::shared_ptr<ReplacedFile>>& files) {
-  const ReplacedFile* first = nullptr;
-  for (auto& f : files) {
-    if (f->error != doserr::kOk && (first == nullptr || f->failed_at < first->failed_at)) first = f.get();
-  }
-  return first;
-}
-
-}  // namespace
-
-int Replacement::error() const {
-  const ReplacedFile* f = first_failed(files_);
-  return f != nullptr ? f->error : doserr::kOk;
-}
-
-std::string Replacement::failed_name() const {
-  if (!failed_.empty()) return failed_;
-  const ReplacedFile* f = first_failed(files_);
-  return f != nullptr ? f->name : std::string{};
-}
-
-namespace {
-
-// Closes the file numbers still open on the replacement's new files (their
-// last lines are written now, and their failures kept); discard drops them.
-void close_numbers_on(const std::vector<std::shared_ptr<ReplacedFile>>& replaced) {
-  auto& files = host().files;
-  for (auto it = files.begin(); it != files.end();) {
-    auto& r = it->second->replaced;
-    if (r && std::find(replaced.begin(), replaced.end(), r) != replaced.end()) {
-      it->second->finish();
-      it = files.erase(it);
-    } else {
-      ++it;
-    }
-  }
-}
-
-}  // namespace
-
-int Replacement::commit() {
-  failed_.clear();
-  close_numbers_on(files_);
-  const ReplacedFile* bad = first_failed(files_);
-  // Every byte on the disk before any old file goes.
-  for (auto& f : files_) {
-    if (bad != nullptr) break;
-    if (::fsync(f->fd) != 0) f->fail(write_error_code(errno));
-    if (::close(f->fd) != 0) f->fail(write_error_code(errno));
-    f->fd = -1;
-    if (f->error != doserr::kOk) bad = f.get();
-  }
-  if (bad == nullptr) {
-    EndingSignalsHeld held;
-    for (auto& f : files_) {
-      if (::rename(f->temp.c_str(), f->target.c_str()) != 0) {
-        f->fail(write_error_code(errno));
-        bad = f.get();
-        break;
-      }
-      release_scratch_file(f->slot);
-      f->slot = -1;
-      f->temp.clear();
-    }
-  }
-  const int err = bad != nullptr ? bad->error : doserr::kOk;
-  if (bad != nullptr) failed_ = bad->name;
-  discard();
-  forget_listings();
-  return err;
-}
-
-void Replacement::discard() {
-  if (files_.empty()) return;
-  close_numbers_on(files_);
-  auto& list = host().replaced;
-  for (auto& f : files_) {
-    if (f->fd >= 0) ::close(f->fd);
-    f->fd = -1;
-    if (!f->temp.empty()) ::unlink(f->temp.c_str());
-    f->temp.clear();
-    release_scratch_file(f->slot);
-    f->slot = -1;
-    list.erase(std::remove(list.begin(), list.end(), f), list.end());
-  }
-  files_.clear();
 }
 
 }  // namespace tx

@@ -49,7 +49,7 @@ struct NameTarget {
 };
 int resolve_target(const std::string& name, NameTarget& target);
 
-// ---- files.cpp --------------------------------------------------------------
+// ---- replace.cpp ------------------------------------------------------------
 
 // The host path of the new file of a replaced name, when the DOS path is one.
 bool replacement_path(int drive, const std::vector<std::string>& comps, std::string& host_path);

@@ -294,6 +294,31 @@ TEST_F(SmallDrive, AReplacementOnAFullDiskKeepsTheOldFile) {
   EXPECT_EQ(hidden(), std::vector<std::string>{});
 }
 
+// Two new files of one replacement fail: the one that failed first is told,
+// not the one added first; another replacement's failures count apart.
+TEST_F(SmallDrive, AReplacementTellsItsFirstFailure) {
+  h.drive().write("DISK/A.TXT", "old a");
+  h.drive().write("DISK/B.TXT", "old b");
+  h.drive().write("DISK/C.TXT", "old c");
+  disk.fill();
+  Replacement other;
+  ASSERT_EQ(other.add("C.TXT"), doserr::kOk);
+  Replacement r;
+  ASSERT_EQ(r.add("A.TXT"), doserr::kOk);
+  ASSERT_EQ(r.add("B.TXT"), doserr::kOk);
+  for (const char* name : {"B.TXT", "C.TXT", "A.TXT"}) {
+    ASSERT_EQ(open_output(1, name), doserr::kOk) << name;
+    ASSERT_EQ(write_line(1, std::string(200, 'n')), doserr::kOk) << name;  // buffered
+    EXPECT_EQ(close_output(1), doserr::kDiskFull) << name;
+  }
+  EXPECT_EQ(r.failed_name(), "B.TXT");
+  EXPECT_EQ(other.failed_name(), "C.TXT");
+  EXPECT_EQ(r.commit(), doserr::kDiskFull);
+  EXPECT_EQ(r.failed_name(), "B.TXT");
+  EXPECT_EQ(file("A.TXT"), "old a");
+  EXPECT_EQ(file("B.TXT"), "old b");
+}
+
 // Several files: all of them or none, in the order added.
 TEST(Files, AReplacementOfSeveralFiles) {
   ScriptedHost h;

@@ -39,7 +39,7 @@ int write_whole(int number, const std::string& name, const std::vector<std::stri
   }
   const int closed = close_output(number);
   if (err == doserr::kOk) err = closed;
-  if (err != doserr::kOk) DOSKILL(name);
+  if (err != doserr::kOk) (void)DOSKILL(name);  // the write error is what is told
   return err;
 }
 

@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kMaxFileNumber = 255;
 
-int open_fd(const std::string& name, bool create, int flags, int& fd, std::string& path) {
+[[nodiscard]] int open_fd(const std::string& name, bool create, int flags, int& fd, std::string& path) {
   FileTarget target;
   int err = resolve_for_file(name, create, target);
   if (err != doserr::kOk) return err;

@@ -103,14 +103,14 @@ struct FileTarget {
 // and is then made under the name as spelled). A link in the name's place is
 // followed only when it is visible (its target lies inside the drive) and
 // the name is none of the program's own files. Returns a DOS error code.
-int resolve_for_file(const std::string& name, bool create, FileTarget& target);
+[[nodiscard]] int resolve_for_file(const std::string& name, bool create, FileTarget& target);
 // After a link was followed: the opened file lies inside the drive.
 bool opened_inside(int fd, const FileTarget& target);
 // Opens the host file of a DOS name with these open(2) flags (create: it
 // may be missing and is then made): a regular file only, reached through a
 // link only as resolve_for_file allows and where it stays inside the drive.
 // Returns a DOS error code; fd is the open descriptor when it is 0.
-int open_in_drive(const std::string& name, bool create, int flags, int& fd);
+[[nodiscard]] int open_in_drive(const std::string& name, bool create, int flags, int& fd);
 // The program's own files (TALMOREX.*): a link in their place is never
 // followed.
 bool is_own_file(std::string_view dos_name);
@@ -142,7 +142,7 @@ class SignalsPassedOn {
 
 // Writes the whole text to a descriptor, retrying interrupted writes; false
 // when a write failed.
-bool write_all(int fd, std::string_view text);
+[[nodiscard]] bool write_all(int fd, std::string_view text);
 
 // The non-empty entries of a list such as a search path, in order.
 std::vector<std::string> split_list(std::string_view text, char separator);

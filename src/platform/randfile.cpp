@@ -315,7 +315,7 @@ namespace {
 // Puts whole records into the file from record `first` on, and into the
 // blocks kept of it; a holding file only keeps them, for the next write.
 // Records past what the format addresses are refused.
-int store_records(RandomFile& f, long first, const std::vector<std::uint8_t>& records) {
+[[nodiscard]] int store_records(RandomFile& f, long first, const std::vector<std::uint8_t>& records) {
   const auto len = static_cast<std::size_t>(f.record_length);
   const long count = static_cast<long>(records.size() / len);
   if (first < 1 || count > f.max_records - first + 1) return doserr::kAccessDenied;

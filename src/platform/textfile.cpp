@@ -46,7 +46,7 @@ class InputFile final : public OpenFile {
   explicit InputFile(int descriptor) : OpenFile(kKind, descriptor) {}
 
   // True when a byte is there to read (reading the next piece).
-  bool more_input() {
+  [[nodiscard]] bool more_input() {
     if (read_pos < content.size()) return true;
     if (at_end) return false;
     content.resize(kInputPiece);

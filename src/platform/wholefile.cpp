@@ -11,7 +11,7 @@
 namespace tx {
 namespace {
 
-bool load(int fd, std::vector<std::uint8_t>& bytes) {
+[[nodiscard]] bool load(int fd, std::vector<std::uint8_t>& bytes) {
   bytes.clear();
   std::uint8_t buf[65536];
   for (;;) {

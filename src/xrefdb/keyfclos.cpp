@@ -28,7 +28,7 @@ void KEYFCLOS(int handle, IndexTable& table) {
   put_int16(&rec[keyhdr::kKeyCountOffset], row.key_count);
   put_int16(&rec[keyhdr::kNextRecordOffset], row.next_record);
   put_int16(&rec[keyhdr::kFreeHeadOffset], row.free_head);
-  put_record(number, 1, rec);
+  (void)put_record(number, 1, rec);  // the close does not tell a failed write yet
 }
 
 int open_index_handle(const IndexTable& table, const std::string& base) {

@@ -151,7 +151,7 @@ TEST_F(DosFiles, CheckFileNameInReadOnlyDirectory) {
   h.drive().mkdir("RO");
   chmod((h.drive().path() / "RO").c_str(), 0555);
   int status = -1;
-  CHKFNAME("RO\\X.LIB", status);
+  EXPECT_EQ(CHKFNAME("RO\\X.LIB", status), 0);
   EXPECT_EQ(status, doserr::kAccessDenied);
 }
 
@@ -375,9 +375,9 @@ TEST_F(DosLinks, InsideLinksAreFollowedOutsideOnesAreNot) {
   EXPECT_EQ(change_dir("LOOP"), doserr::kPathNotFound);
   EXPECT_EQ(change_dir("P\\Q\\S"), doserr::kPathNotFound);
   int status = -1;
-  CHKFNAME("OUT\\X.LIB", status);
+  EXPECT_EQ(CHKFNAME("OUT\\X.LIB", status), 0);
   EXPECT_EQ(status, doserr::kPathNotFound);
-  CHKFNAME("OUT.OBJ", status);
+  EXPECT_EQ(CHKFNAME("OUT.OBJ", status), 0);
   EXPECT_EQ(status, doserr::kAccessDenied);
   EXPECT_EQ(DOSKILL("OUT.OBJ"), doserr::kFileNotFound);
   EXPECT_EQ(DOSKILL("OUT\\..\\OUT.OBJ"), doserr::kPathNotFound);

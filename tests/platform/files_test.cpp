@@ -122,10 +122,10 @@ TEST(Files, TextInBlocksBesideLines) {
   ScriptedHost h;
   ASSERT_EQ(open_output(1, "T.TXT"), 0);
   const std::string block(200000, 'b');
-  write_line(1, "first");
+  ASSERT_EQ(write_line(1, "first"), 0);
   ASSERT_EQ(write_text(1, block), 0);
   ASSERT_EQ(write_text(1, "small\r\n"), 0);
-  write_line(1, "last");
+  ASSERT_EQ(write_line(1, "last"), 0);
   close_file(1);
   EXPECT_EQ(h.drive().read("T.TXT"), "first\r\n" + block + "small\r\nlast\r\n");
 }
@@ -133,9 +133,9 @@ TEST(Files, TextInBlocksBesideLines) {
 TEST(Files, TextLines) {
   ScriptedHost h;
   ASSERT_EQ(open_output(1, "T.TXT"), 0);
-  write_line(1, "one");
-  write_line(1, ",A.LIB,B.LIB");
-  write_line(1, "");
+  ASSERT_EQ(write_line(1, "one"), 0);
+  ASSERT_EQ(write_line(1, ",A.LIB,B.LIB"), 0);
+  ASSERT_EQ(write_line(1, ""), 0);
   close_file(1);
   EXPECT_EQ(h.drive().read("T.TXT"), "one\r\n,A.LIB,B.LIB\r\n\r\n");
   h.drive().write("U.TXT", "a\nb\r\nc\rd");
@@ -243,8 +243,9 @@ TEST_P(Replacing, TheOldFileStaysUntilTheNewOneIsWhole) {
 
 int write_new_notes(ScriptedHost&, Replacement&) {
   if (open_output(1, "NOTES.TXT") != doserr::kOk) return -1;
-  write_line(1, "new");
-  return close_output(1);
+  const int written = write_line(1, "new");
+  const int closed = close_output(1);
+  return written != doserr::kOk ? written : closed;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -285,7 +286,7 @@ TEST_F(SmallDrive, AReplacementOnAFullDiskKeepsTheOldFile) {
   Replacement r;
   ASSERT_EQ(r.add("NOTES.TXT"), doserr::kOk);
   ASSERT_EQ(open_output(1, "NOTES.TXT"), doserr::kOk);
-  write_line(1, std::string(200, 'n'));
+  ASSERT_EQ(write_line(1, std::string(200, 'n')), doserr::kOk);  // buffered
   close_file(1);  // the failure is kept for the replacement all the same
   EXPECT_EQ(r.error(), doserr::kDiskFull);
   EXPECT_EQ(r.failed_name(), "NOTES.TXT");
@@ -328,7 +329,7 @@ TEST(Files, AReplacementOfSeveralFiles) {
   for (const char* name : {"A.DAT", "B.DAT", "C.DAT"}) ASSERT_EQ(r.add(name), doserr::kOk) << name;
   for (const char* name : {"A.DAT", "B.DAT", "C.DAT"}) {
     ASSERT_EQ(open_output(1, name), doserr::kOk);
-    write_line(1, name);
+    ASSERT_EQ(write_line(1, name), doserr::kOk);
     ASSERT_EQ(close_output(1), doserr::kOk);
   }
   // A directory in the last one's place: the rename fails and nothing more
@@ -359,7 +360,7 @@ TEST(Files, AReplacementKeepsTheModeAndReplacesALink) {
   for (const char* name : {"MODE.DAT", "LINK.DAT"}) {
     ASSERT_EQ(r.add(name), doserr::kOk);
     ASSERT_EQ(open_output(1, name), doserr::kOk);
-    write_line(1, "new");
+    ASSERT_EQ(write_line(1, "new"), doserr::kOk);
     ASSERT_EQ(close_output(1), doserr::kOk);
   }
   EXPECT_EQ(r.add("OUTLINK.DAT"), doserr::kAccessDenied);
@@ -432,8 +433,7 @@ TEST(Files, ASignalRemovesTheNewFiles) {
       const test::DefaultSignals defaults({sig});  // the fallback handles only a signal left at its default
       Replacement r;
       if (r.add("OLD.DAT") != doserr::kOk || open_output(1, "OLD.DAT") != doserr::kOk) _exit(2);
-      write_line(1, "new");
-      close_output(1);
+      if (write_line(1, "new") != doserr::kOk || close_output(1) != doserr::kOk) _exit(2);
       ::raise(sig);
       _exit(3);  // not reached: the signal ends the child
     }

@@ -127,8 +127,6 @@ class RandomFile final : public OpenFile {
   static constexpr Kind kKind = Kind::Random;
   explicit RandomFile(int descriptor) : OpenFile(kKind, descriptor) {}
   ~RandomFile() override { (void)finish(); }  // a close has no one to tell but the replacement, which learns of it
-  RandomFile(const RandomFile&) = delete;
-  RandomFile& operator=(const RandomFile&) = delete;
 
   // Writes the bytes at this offset of the file; a failure is kept.
   [[nodiscard]] bool write_at(const std::uint8_t* data, std::size_t length, std::size_t offset) {

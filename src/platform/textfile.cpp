@@ -22,8 +22,6 @@ class OutputFile final : public OpenFile {
   static constexpr Kind kKind = Kind::Output;
   explicit OutputFile(int descriptor) : OpenFile(kKind, descriptor) {}
   ~OutputFile() override { (void)finish(); }  // a close has no one to tell but the replacement, which learns of it
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
 
   // Writes what waits; false (the failure kept) when the write failed.
   [[nodiscard]] bool flush_output() {

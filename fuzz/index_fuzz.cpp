@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/scriptcon.h"
 #include "xrefdb/keyfnode.h"  // the key padding of the index
 
 namespace {

@@ -262,7 +262,7 @@ struct Presets {
   const BuildFiles files = write_build_files(lib_name, qlb_name, flags, modules, defaults);
   if (files.error != doserr::kOk) {
     // What was written before it goes too: nothing is left to be run.
-    for (const std::string& file : files.written) DOSKILL(file);
+    for (const std::string& file : files.written) (void)DOSKILL(file);  // the write error is what is told
     message(kCommand, files.failed + (files.not_created ? " cannot be created: " : " could not be written: ") +
                           write_error_reason(files.failed, files.error));
     return kError;

@@ -25,7 +25,7 @@ std::string absolute_name(const std::string& name) {
   std::string result = name;
   if (result.find('\\') == std::string::npos) {
     std::string dir;
-    GETCDIR(0, dir);
+    (void)GETCDIR(0, dir);  // the current drive has one; empty would be its root
     TRIMSTRG(dir);
     if (!dir.empty() && dir.front() == '\\') dir.erase(0, 1);
     result = dir + "\\" + result;

@@ -13,7 +13,7 @@ namespace {
 // ones written before it go too, and nothing is run.
 [[noreturn]] void abandon(const std::vector<std::string>& written, const std::string& failed, int err) {
   const std::string reason = write_error_reason(failed, err);
-  for (const auto& name : written) DOSKILL(name);
+  for (const auto& name : written) (void)DOSKILL(name);  // the write error is what is told
   alert_message({failed, reason, "", "Press any key to return to the MAIN MENU"});
   CLS();
   restart_program();
@@ -78,7 +78,7 @@ void build_step(const std::string& lib_name, const std::string& qlb_name,
 int run_build_batch(const DefaultsRecord& defaults) {
   const std::string batch = work_prefix(defaults) + kBatchFile;
   const int answer = run_batch_file(batch);
-  DOSKILL(batch);  // a failure is of no consequence
+  (void)DOSKILL(batch);  // a failure is of no consequence
   return answer;
 }
 

@@ -67,7 +67,7 @@ BatchFileResult write_batch_file(const std::string& lib_name, const std::string&
   }
   // A batch file that is not whole is not left to be run.
   if (err != doserr::kOk) {
-    DOSKILL(batch);
+    (void)DOSKILL(batch);  // the write error is what is told
     result.write_error = err;
     result.missing_tool.clear();
   }

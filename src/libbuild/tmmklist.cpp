@@ -35,7 +35,7 @@ std::vector<std::string> flagged_stems(const std::vector<int>& module_flags, int
   }
   const int closed = close_output(number);
   if (err == doserr::kOk) err = closed;
-  if (err != doserr::kOk) DOSKILL(name);
+  if (err != doserr::kOk) (void)DOSKILL(name);  // the write error is what is told
   return err;
 }
 

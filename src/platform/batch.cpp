@@ -38,7 +38,8 @@ void output(int fd, std::string_view text) {
     console().child_output(text);
     return;
   }
-  write_all(fd, text);
+  // Output that a file does not take is lost, as under DOS.
+  (void)write_all(fd, text);
 }
 
 struct Line {
@@ -126,7 +127,7 @@ std::string find_host_program(const std::string& name) {
 
 // Gives the terminal to a process group; false when the program does not
 // hold it. Taking it back from the background needs SIGTTOU held off.
-bool hand_terminal_to(pid_t group) {
+[[nodiscard]] bool hand_terminal_to(pid_t group) {
   sigset_t ttou, old;
   sigemptyset(&ttou);
   sigaddset(&ttou, SIGTTOU);
@@ -139,7 +140,7 @@ bool hand_terminal_to(pid_t group) {
 // Waits for the tool. When the terminal was handed to it, a tool stopped by
 // Ctrl-Z stops the program too, as a shell's job; when the program goes on
 // again, so does the tool, with the terminal.
-int wait_for_tool(pid_t pid, bool handed) {
+[[nodiscard]] int wait_for_tool(pid_t pid, bool handed) {
   int status = 0;
   for (;;) {
     const pid_t r = waitpid(pid, &status, handed ? WUNTRACED : 0);
@@ -148,9 +149,11 @@ int wait_for_tool(pid_t pid, bool handed) {
       return -1;
     }
     if (!WIFSTOPPED(status)) return status;
-    hand_terminal_to(getpgrp());
+    // The tool had the terminal; should it not pass, the job stops and goes
+    // on all the same, as a shell's would.
+    (void)hand_terminal_to(getpgrp());
     kill(getpid(), SIGSTOP);
-    hand_terminal_to(pid);
+    (void)hand_terminal_to(pid);
     kill(-pid, SIGCONT);
   }
 }
@@ -159,7 +162,7 @@ int wait_for_tool(pid_t pid, bool handed) {
 // own, which has the terminal meanwhile (when the program has one to give):
 // Ctrl-C stops the tool, not TALMOREX, and SIGTERM or SIGHUP sent to
 // TALMOREX reach the tool's whole group.
-int spawn(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+[[nodiscard]] int spawn(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
           const std::vector<std::string>& extra_env, int in_fd, int out_fd, int err_fd = -1) {
   std::vector<std::string> env_store;
   for (char** e = environ; *e != nullptr; ++e) {
@@ -229,7 +232,7 @@ int spawn(const std::string& program, const std::vector<std::string>& args, cons
   sigprocmask(SIG_SETMASK, &old_mask, nullptr);
   int status = pid > 0 ? wait_for_tool(pid, handed) : -1;
   SignalsPassedOn::tool_group(0);
-  if (handed) hand_terminal_to(getpgrp());
+  if (handed) (void)hand_terminal_to(getpgrp());  // it was ours a moment ago
   sigaction(SIGINT, &old_int, nullptr);
   sigaction(SIGQUIT, &old_quit, nullptr);
   if (pid < 0 || status < 0) return -1;
@@ -277,7 +280,7 @@ bool is_dos_executable(const std::string& dos_name) {
 
 int open_redirect(const std::string& dos_name, bool for_output, bool append);
 
-int run_in_dosbox(const std::string& dosbox, const std::string& command_line) {
+[[nodiscard]] int run_in_dosbox(const std::string& dosbox, const std::string& command_line) {
   char conf[] = "/tmp/talmorex-dosbox-XXXXXX";
   int fd = mkstemp(conf);
   if (fd < 0) return -1;
@@ -297,7 +300,7 @@ int run_in_dosbox(const std::string& dosbox, const std::string& command_line) {
     args.push_back(std::string("MOUNT ") + static_cast<char>('A' + d) + " \"" + root + "\"");
   }
   std::string dir;
-  GETCDIR(0, dir);
+  (void)GETCDIR(0, dir);  // the current drive has one; empty would be its root
   args.push_back("-c");
   args.push_back(std::string(1, static_cast<char>('A' + GETCDRIV())) + ":");
   args.push_back("-c");
@@ -360,7 +363,7 @@ struct Command {
   std::string verb;  // the first word, upper case
 };
 
-int interpret(const std::string& dos_name, int depth);
+void interpret(const std::string& dos_name, int depth);
 
 // ECHO (with ON, OFF, a text or nothing), DEL or ERASE, REM; false for any
 // other verb. Their output goes to the line's output file when it has one.
@@ -424,8 +427,7 @@ void run_program(const Command& c, int depth, Redirection& out) {
     return;
   }
   std::string host_path;
-  resolve_dos_path(program, host_path);
-  if (access(host_path.c_str(), X_OK) != 0) {
+  if (resolve_dos_path(program, host_path) != doserr::kOk || access(host_path.c_str(), X_OK) != 0) {
     output(-1, "Bad command or file name\r\n");
     ++host().programs_not_started;
     return;
@@ -470,13 +472,14 @@ void run_line(const std::string& raw, bool& echo, int depth) {
 }
 
 // Runs the lines of a batch file, read one at a time, until its end, a
-// Ctrl-Z, or a terminating signal passed on to a tool.
-int interpret(const std::string& dos_name, int depth) {
+// Ctrl-Z, or a terminating signal passed on to a tool. A batch file that is
+// not there counts as a program not started.
+void interpret(const std::string& dos_name, int depth) {
   const int number = FREEFILE();
   if (number == 0 || open_input(number, dos_name) != doserr::kOk) {
     output(-1, "Batch file missing\r\n");
     ++host().programs_not_started;
-    return 1;
+    return;
   }
   FileGuard guard(number);
   bool echo = true;
@@ -489,7 +492,6 @@ int interpret(const std::string& dos_name, int depth) {
     }
     run_line(raw, echo, depth);
   }
-  return 0;
 }
 
 }  // namespace
@@ -520,7 +522,7 @@ int run_batch_file(const std::string& dos_name) {
   if (const int sig = SignalsPassedOn::noted(); sig != 0) {
     // The tool has ended: the batch file goes as after a normal run, the
     // terminal stays as the shell has it, and the program ends.
-    DOSKILL(dos_name);
+    (void)DOSKILL(dos_name);  // the program ends either way; one left behind is not run again
     con.abandon();
     end_program(128 + sig);
   }

@@ -192,7 +192,7 @@ struct Resolved {
   bool blocked = false;            // a host entry that is not visible is in the way
 };
 
-int parse_drive(const std::string& name, int& drive, std::string& rest) {
+[[nodiscard]] int parse_drive(const std::string& name, int& drive, std::string& rest) {
   auto& h = host();
   drive = h.current_drive;
   rest = name;
@@ -210,7 +210,7 @@ int parse_drive(const std::string& name, int& drive, std::string& rest) {
 // Resolves a DOS path; every component but the last must be an existing
 // directory. ".." at the root stays at the root. A replaced name leads to its
 // new file unless `redirect` is off.
-int resolve(const std::string& name, Resolved& out, bool redirect = true) {
+[[nodiscard]] int resolve(const std::string& name, Resolved& out, bool redirect = true) {
   std::string rest;
   int err = parse_drive(name, out.drive, rest);
   if (err != doserr::kOk) return err;
@@ -398,7 +398,7 @@ std::string full_dos_name(const std::string& name) {
 
 std::string current_dos_directory() {
   std::string dir;
-  GETCDIR(0, dir);
+  (void)GETCDIR(0, dir);  // the current drive has one; empty would be its root
   return std::string(1, static_cast<char>('A' + GETCDRIV())) + ":\\" + dir;
 }
 

@@ -11,7 +11,8 @@
 namespace tx {
 namespace {
 
-void write_stderr(std::string_view text) { write_all(STDERR_FILENO, text); }
+// What cannot reach the standard error stream has nowhere else to go.
+void write_stderr(std::string_view text) { (void)write_all(STDERR_FILENO, text); }
 
 class HeadlessConsole : public Console {
  public:

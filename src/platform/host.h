@@ -20,7 +20,7 @@
 
 namespace tx {
 
-class OpenFile;  // a file under a file number (files.cpp)
+class OpenFile;  // a file under a file number (openfile.h)
 
 struct DriveState {
   std::string root;                 // host directory, empty when unmapped
@@ -109,14 +109,14 @@ struct FileTarget {
 // place is followed only when it is visible (its target lies inside the
 // drive) and the name is none of the program's own files. Returns a DOS
 // error code.
-int resolve_for_file(const std::string& name, bool create, FileTarget& target);
+[[nodiscard]] int resolve_for_file(const std::string& name, bool create, FileTarget& target);
 // After a link was followed: the opened file lies inside the drive.
 bool opened_inside(int fd, const FileTarget& target);
 // Opens the host file of a DOS name with these open(2) flags (create: it
 // may be missing and is then made): a regular file only, reached through a
 // link only as resolve_for_file allows and where it stays inside the drive.
 // Returns a DOS error code; fd is the open descriptor when it is 0.
-int open_in_drive(const std::string& name, bool create, int flags, int& fd);
+[[nodiscard]] int open_in_drive(const std::string& name, bool create, int flags, int& fd);
 // The DOS name of the entry `name` of the host directory `dir` on the drive
 // with this root, read afresh (no listing of the host is kept); empty when
 // it is not visible.
@@ -152,7 +152,7 @@ class SignalsPassedOn {
 
 // Writes the whole text to a descriptor, retrying interrupted writes; false
 // when a write failed.
-bool write_all(int fd, std::string_view text);
+[[nodiscard]] bool write_all(int fd, std::string_view text);
 
 // The non-empty entries of a list such as a search path, in order.
 std::vector<std::string> split_list(std::string_view text, char separator);

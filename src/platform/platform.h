@@ -56,8 +56,9 @@ struct CursorState {
   CursorShape shape = CursorShape::Line;
 };
 
-// A console owns the cell buffer and the keyboard. Two backends: the
-// terminal (ncursesw) and the scripted console of the tests.
+// A console owns the cell buffer and the keyboard. Its backends: the
+// terminal (ncursesw), the headless console of the command line, and the
+// scripted console of the tests (platform/scriptcon.h).
 class Console {
  public:
   virtual ~Console() = default;
@@ -150,12 +151,12 @@ class KeyDecoder {
   // a plain byte or character, Esc [ and Esc O sequences, Esc Esc and a
   // sequence (its Alt form), a terminal's answer string (Esc ], Esc P, Esc X,
   // Esc ^, Esc _ and up to its end), Esc and another byte.
-  bool decode_one(std::vector<std::string>& out, bool final);
-  bool decode_plain(std::vector<std::string>& out, bool final);
-  bool decode_sequence(std::vector<std::string>& out, bool final);
-  bool decode_alt_sequence(std::vector<std::string>& out, bool final);
-  bool decode_string(std::vector<std::string>& out, bool final);
-  bool decode_alt_key(std::vector<std::string>& out, bool final);
+  [[nodiscard]] bool decode_one(std::vector<std::string>& out, bool final);
+  [[nodiscard]] bool decode_plain(std::vector<std::string>& out, bool final);
+  [[nodiscard]] bool decode_sequence(std::vector<std::string>& out, bool final);
+  [[nodiscard]] bool decode_alt_sequence(std::vector<std::string>& out, bool final);
+  [[nodiscard]] bool decode_string(std::vector<std::string>& out, bool final);
+  [[nodiscard]] bool decode_alt_key(std::vector<std::string>& out, bool final);
   void take(std::size_t n);  // drops n bytes from the front of the buffer
   std::size_t longest_entry(std::size_t min_len) const;
   bool entry_continues() const;
@@ -218,51 +219,6 @@ inline const std::string kBackspace = "\b";
 std::vector<std::string> parse_key_script(const std::vector<std::string>& tokens);
 // The name of a key text, for messages ("Alt-F5", "a").
 std::string key_name(const std::string& key);
-
-// ---------------------------------------------------------------------------
-// The scripted console: keys from a list, the cell buffer readable, the bell
-// counted. When the script runs out the program is ended with this signal.
-
-struct ScriptExhausted {};
-
-class ScriptConsole : public Console {
- public:
-  explicit ScriptConsole(std::vector<std::string> keys = {});
-  void add_keys(const std::vector<std::string>& keys);
-
-  void flush() override {}
-  // Every call is a frame here; on_update sees each one.
-  void update() override {
-    if (on_update) on_update(*this);
-  }
-  std::string getkey() override;
-  void discard_typeahead() override {}  // scripted keys are typed when asked for
-  void bell() override { ++bells; }
-  void suspend() override { ++suspends; }
-  void abandon() override { ++abandons; }
-  void child_output(std::string_view text) override { child_text += text; }
-
-  // Screen text of a row (1..25) as code page 437 bytes.
-  std::string row(int r) const { return screen_row_bytes(cells, r); }
-  // The screen at the moment key i (0-based) was asked for.
-  const ScreenCells& snapshot(std::size_t i) const { return snapshots.at(i); }
-  std::size_t keys_read() const { return next_; }
-
-  int bells = 0;
-  int suspends = 0;
-  int abandons = 0;
-  std::string child_text;  // what the command interpreter wrote
-  std::vector<ScreenCells> snapshots;
-  std::vector<CursorState> cursors;  // cursor at each key request
-  // Called at every key request, before the key is handed over.
-  std::function<void(std::size_t index, ScriptConsole&)> on_key;
-  // Called at every update() of long work.
-  std::function<void(ScriptConsole&)> on_update;
-
- private:
-  std::vector<std::string> keys_;
-  std::size_t next_ = 0;
-};
 
 // ---------------------------------------------------------------------------
 // The host: console, drives and environment. One is current at a time.
@@ -381,27 +337,27 @@ int SETCDRIV(int drive);
 int LASTDRIV();
 // A drive's current directory without drive or leading backslash (drive 0 =
 // current, 1 = A); returns a DOS error code.
-int GETCDIR(int drive, std::string& dir);
+[[nodiscard]] int GETCDIR(int drive, std::string& dir);
 // DOS CHDIR; returns a DOS error code.
-int change_dir(const std::string& path);
+[[nodiscard]] int change_dir(const std::string& path);
 // True when the file exists and opens for reading.
 bool FILEEXST(const std::string& name);
 // Checks a file name by creating and removing the file: the first forbidden
 // character comes back (0 when none), the DOS error of the creation in status.
-int CHKFNAME(const std::string& name, int& status);
+[[nodiscard]] int CHKFNAME(const std::string& name, int& status);
 // The first directory entry matching a pattern and attribute mask (0 plain
 // files, 16 directories), as a 13-character buffer; a DOS error code.
-int DIRFIRST(const std::string& pattern, int mask, std::string& buffer);
+[[nodiscard]] int DIRFIRST(const std::string& pattern, int mask, std::string& buffer);
 // The next entry of the search DIRFIRST began; 18 when there is none.
-int DIRNEXT(std::string& buffer);
+[[nodiscard]] int DIRNEXT(std::string& buffer);
 // Opens a file under a DOS handle (access 0 read, 1 write, 2 both).
-int DOSOPEN(const std::string& name, int access, int sharing, int& handle);
+[[nodiscard]] int DOSOPEN(const std::string& name, int access, int sharing, int& handle);
 // Closes a DOS handle.
-int DOSCLOSE(int handle);
+[[nodiscard]] int DOSCLOSE(int handle);
 // Deletes a file.
-int DOSKILL(const std::string& name);
+[[nodiscard]] int DOSKILL(const std::string& name);
 // The last-write date and time of the file under a DOS handle.
-int FILESTMP(int handle, int& month, int& day, int& year, int& hour, int& minute,
+[[nodiscard]] int FILESTMP(int handle, int& month, int& day, int& year, int& hour, int& minute,
              int& second);
 
 // The text with the ASCII letters a to z in upper case (DOS names and
@@ -432,9 +388,9 @@ std::vector<DosboxName> dosbox_short_names(const std::vector<std::string>& host_
 // Resolve a DOS path to a host path. For a final component that does not
 // exist the name is the one a new file gets: upper case, cut to 8.3. Returns a
 // DOS error code.
-int resolve_dos_path(const std::string& name, std::string& host_path);
+[[nodiscard]] int resolve_dos_path(const std::string& name, std::string& host_path);
 // The full DOS name of a path ("C:\SRC\APP.OBJ"), upper case as found.
-int full_dos_path(const std::string& name, std::string& full);
+[[nodiscard]] int full_dos_path(const std::string& name, std::string& full);
 // The full DOS name of a path for messages, or the name as given when it
 // cannot be resolved.
 std::string full_dos_name(const std::string& name);
@@ -472,16 +428,16 @@ int FREEFILE();
 
 // A whole file read into memory (the librarian, whose files are read and
 // written whole); a missing or unreadable file gives an error.
-int read_whole_file(const std::string& name, std::vector<std::uint8_t>& bytes);
+[[nodiscard]] int read_whole_file(const std::string& name, std::vector<std::uint8_t>& bytes);
 // Whole file written as a Replacement (below): beside the file, then renamed
 // over it, so a failed write leaves the old file as it was. Returns a DOS
 // error code.
-int write_whole_file(const std::string& name, std::span<const std::uint8_t> bytes);
+[[nodiscard]] int write_whole_file(const std::string& name, std::span<const std::uint8_t> bytes);
 
 // Binary files read in place (the object module scanner): opened for
 // reading only, their length, and bytes from any offset; nothing of the file
 // is kept in memory.
-int open_binary(int number, const std::string& name);
+[[nodiscard]] int open_binary(int number, const std::string& name);
 long long binary_length(int number);  // -1 when the number is no binary file
 // Reads up to count bytes from the offset into out; returns how many were
 // read (fewer only at the end of the file or when the read fails).
@@ -497,44 +453,44 @@ long long next_data(int number, long long offset);
 // for, through a cache of bounded size; every write goes to the file at
 // once, unless the file holds its writes (below). A record read past the end
 // of the file (or past max_records) is zero bytes.
-int open_random(int number, const std::string& name, int record_length, long max_records);
+[[nodiscard]] int open_random(int number, const std::string& name, int record_length, long max_records);
 // From now on the records written under the number are kept in memory (reads
 // see them at once) until write_held_records or the close writes them.
 void hold_writes(int number);
 // Writes the held records to the file in record order, each run of adjacent
 // records in one write; returns a DOS error code. Records that could not be
 // written stay held.
-int write_held_records(int number);
+[[nodiscard]] int write_held_records(int number);
 // Reads record n (from 1) into buffer (resized to the record length).
 void get_record(int number, long n, std::vector<std::uint8_t>& buffer);
 // Writes record n; returns a DOS error code (access denied past max_records).
-int put_record(int number, long n, const std::vector<std::uint8_t>& buffer);
+[[nodiscard]] int put_record(int number, long n, const std::vector<std::uint8_t>& buffer);
 // Writes consecutive records from record `first` in one write (the bytes
 // zero-filled to whole records); returns a DOS error code.
-int put_records(int number, long first, const std::vector<std::uint8_t>& bytes);
+[[nodiscard]] int put_records(int number, long first, const std::vector<std::uint8_t>& bytes);
 // Whole records in the file, never more than max_records.
 long record_count(int number);
 // How many records were read under the number since it was opened.
 long records_read(int number);
 
 // Sequential text files, lines ended by CR LF.
-int open_output(int number, const std::string& name);  // created or emptied
+[[nodiscard]] int open_output(int number, const std::string& name);  // created or emptied
 // Lines are buffered: a failure may only show at a later line or at the
 // close. Once a write has failed, every later one returns its error.
-int write_line(int number, std::string_view line);
+[[nodiscard]] int write_line(int number, std::string_view line);
 // Writes text as it stands (its lines already ended): a large block goes
 // to the file in one write.
-int write_text(int number, std::string_view text);
+[[nodiscard]] int write_text(int number, std::string_view text);
 // Writes what is still buffered and closes the file. Returns the DOS error of
 // the first write that failed since the open, else that of the close; 0 when
 // every line reached the file. (close_file and FileGuard drop a failure.)
-int close_output(int number);
+[[nodiscard]] int close_output(int number);
 // Text input is read in pieces as the lines are asked for.
-int open_input(int number, const std::string& name);
+[[nodiscard]] int open_input(int number, const std::string& name);
 // Reads one line (CR LF, CR or LF ends it); false at the end of the file.
 // A line longer than kMaxLineLength bytes keeps its first kMaxLineLength
 // bytes; the rest of it is passed over.
-bool read_line(int number, std::string& line);
+[[nodiscard]] bool read_line(int number, std::string& line);
 inline constexpr std::size_t kMaxLineLength = 32767;
 bool end_of_file(int number);
 
@@ -576,7 +532,7 @@ class FileGuard {
 // (and the destructor, and a signal that ends the program) removes them.
 // A failed write to a new file is remembered: commit() then replaces nothing.
 // The modules that write the files open and close them by name as before.
-struct ReplacedFile;  // the new file of a replaced name (files.cpp)
+struct ReplacedFile;  // the new file of a replaced name (inside the platform layer)
 class Replacement {
  public:
   Replacement() = default;
@@ -587,15 +543,15 @@ class Replacement {
   // Creates the new file for the name. A DOS error when that cannot be done
   // or when the name leads to a directory, to something other than a file,
   // or to a file that may not be written (5); nothing is added then.
-  int add(const std::string& name);
+  [[nodiscard]] int add(const std::string& name);
   // The first write to the new files that failed (DOS error, 0 when none)
   // and the name of its file as it was added.
-  int error() const;
+  [[nodiscard]] int error() const;
   std::string failed_name() const;
   // Closes what is still open on the new files, makes them durable and
   // renames each over its old file. The DOS error of the first step that
   // failed, with failed_name() set; the files not yet renamed are removed.
-  int commit();
+  [[nodiscard]] int commit();
   void discard();
 
  private:
@@ -615,6 +571,6 @@ class Replacement {
 // has ended, no further line runs, the batch file is deleted (as the caller
 // does after a normal run), the terminal is left to the shell and the
 // program ends with status 128 + the signal.
-int run_batch_file(const std::string& dos_name);
+[[nodiscard]] int run_batch_file(const std::string& dos_name);
 
 }  // namespace tx

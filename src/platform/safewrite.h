@@ -14,7 +14,7 @@ namespace tx {
 // Files that a signal ending the program removes: fixed slots that a signal
 // handler reads without allocating. hold gives the slot, or -1 when every
 // slot is taken or the path is too long to keep.
-int hold_scratch_file(const std::string& host_path);
+[[nodiscard]] int hold_scratch_file(const std::string& host_path);
 void release_scratch_file(int slot);
 // Removes every held file; async-signal-safe (the terminal backend's
 // handlers call it before the program dies).
@@ -47,11 +47,11 @@ struct NameTarget {
   std::string host;
   EntryKind kind = EntryKind::None;
 };
-int resolve_target(const std::string& name, NameTarget& target);
+[[nodiscard]] int resolve_target(const std::string& name, NameTarget& target);
 
-// ---- files.cpp --------------------------------------------------------------
+// ---- replace.cpp ------------------------------------------------------------
 
 // The host path of the new file of a replaced name, when the DOS path is one.
-bool replacement_path(int drive, const std::vector<std::string>& comps, std::string& host_path);
+[[nodiscard]] bool replacement_path(int drive, const std::vector<std::string>& comps, std::string& host_path);
 
 }  // namespace tx

@@ -27,6 +27,9 @@ void fatal_line(std::string_view line) {
 
 namespace {
 
+// The held files and the handlers installed for them are the process's,
+// not a host's: a signal handler reads the slots, and the handlers are the
+// process's too. They live at namespace scope for that.
 constexpr int kScratchSlots = 16;
 constexpr std::size_t kScratchPathMax = 4096;
 
@@ -109,6 +112,7 @@ EndingSignalsHeld::~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullpt
 
 namespace {
 
+// Read and set by the handler: the process's, at namespace scope.
 volatile sig_atomic_t g_tool_group = 0;
 volatile sig_atomic_t g_noted = 0;
 

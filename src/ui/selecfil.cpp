@@ -116,7 +116,7 @@ Listing read_directory(const std::string& name_pattern, const std::string& exten
 
 std::string path_text() {
   std::string dir;
-  GETCDIR(0, dir);
+  (void)GETCDIR(0, dir);  // the current drive has one; empty would be its root
   TRIMSTRG(dir);
   return GETDRIVE() + ":\\" + dir;
 }
@@ -133,7 +133,7 @@ void SelectFile(const std::string& name_pattern, const std::string& extension, i
   ScreenCells saved;
   SAVESCRN(saved);
   std::string start_dir;
-  GETCDIR(0, start_dir);
+  (void)GETCDIR(0, start_dir);  // the current drive has one; empty would be its root
   TRIMSTRG(start_dir);
   start_dir = "\\" + start_dir;
 
@@ -180,7 +180,8 @@ void SelectFile(const std::string& name_pattern, const std::string& extension, i
         if (n < 1) continue;
         if (current == ".." || c.entry() <= listing.dirs) {
           // Entering a directory (or its parent) reads it afresh.
-          change_dir(current == ".." ? std::string("..") : name);
+          // One that went meanwhile is not entered: the listing is read afresh here.
+          (void)change_dir(current == ".." ? std::string("..") : name);
           break;
         }
         std::string picked = name;
@@ -192,7 +193,7 @@ void SelectFile(const std::string& name_pattern, const std::string& extension, i
     }
   }
 
-  change_dir(start_dir);
+  (void)change_dir(start_dir);  // back where it started, unless that went meanwhile
   RESTSCRN(saved);
 }
 

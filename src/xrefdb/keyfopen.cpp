@@ -46,7 +46,8 @@ void KEYFOPEN(int handle, const std::string& base, IndexTable& table) {
   if (!h.header_whole || h.key_length < kMinKeyLength || h.key_length > kMaxKeyLength) {
     // Unusable: it reads as an empty index without records. The node file
     // still holds the handle's file number, as callers expect, when it exists.
-    if (FILEEXST(node_file)) open_random(handle, node_file, keynode::kFixedLength, kMaxIndexRecords);
+    // Whether it opens does not matter: the index reads as empty either way.
+    if (FILEEXST(node_file)) (void)open_random(handle, node_file, keynode::kFixedLength, kMaxIndexRecords);
     return;
   }
   if (open_random(handle, node_file, h.key_length + keynode::kFixedLength, kMaxIndexRecords) != doserr::kOk) return;

@@ -169,7 +169,7 @@ class Output {
   const int err = out.close();
   if (err == doserr::kOk) return true;
   const std::string reason = write_error_reason(file_name, err);
-  DOSKILL(file_name);
+  (void)DOSKILL(file_name);  // the write error is what is told
   alert_message({"The report file " + file_name + " could not be written:", reason, "",
                  "Press any key to return to the MAIN MENU"});
   return false;

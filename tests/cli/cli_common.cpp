@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "shell/shell.h"
+#include "platform/scriptcon.h"
 #include "ui/ui.h"
 #include "xrefdb/xrefdb.h"
 

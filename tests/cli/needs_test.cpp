@@ -7,6 +7,7 @@
 
 #include "cli/cli_common.h"
 #include "libbuild/libbuild.h"
+#include "platform/scriptcon.h"
 #include "support/omf.h"
 #include "ui/ui.h"
 

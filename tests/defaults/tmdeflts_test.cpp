@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "defaults/defaults.h"
+#include "platform/scriptcon.h"
 #include "shell/shell.h"
 #include "support/support.h"
 

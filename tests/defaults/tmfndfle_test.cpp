@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "defaults/defaults.h"
+#include "platform/scriptcon.h"
 #include "support/support.h"
 
 namespace tx {

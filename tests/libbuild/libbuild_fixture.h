@@ -9,6 +9,7 @@
 
 #include "defaults/defaults.h"
 #include "platform/platform.h"
+#include "platform/scriptcon.h"
 #include "support/support.h"
 #include "xrefdb/xrefdb.h"
 

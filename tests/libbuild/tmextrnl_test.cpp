@@ -9,6 +9,7 @@
 
 #include "libbuild/libbuild.h"
 #include "libbuild/libbuild_fixture.h"
+#include "platform/scriptcon.h"
 #include "support/omf.h"
 #include "support/support.h"
 

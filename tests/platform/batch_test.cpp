@@ -36,7 +36,7 @@ TEST(BatchInterpreter, RunsLinesWithRedirection) {
                   "ECHO OFF\r\nECHO Doing the actual creation\r\n"
                   "C:\\BIN\\LIB.EXE < C:\\WORK\\LIBRARY.MAK > LIBLIB.ERS\r\n"
                   "DEL C:\\WORK\\LIBRARY.MAK > LIBLIB.RES\r\nNOSUCH.EXE /X\r\n");
-  run_batch_file("C:\\WORK\\ML.BAT");
+  EXPECT_EQ(run_batch_file("C:\\WORK\\ML.BAT"), 1);  // NOSUCH.EXE could not be started
   EXPECT_EQ(h.drive().read("LIBLIB.ERS"), "C:\\LIB\\MY.LIB\r\nY \r\n+\\SRC\\ALPHA ;\r\n");
   EXPECT_FALSE(h.drive().exists("WORK/LIBRARY.MAK"));
   EXPECT_TRUE(h.drive().exists("LIBLIB.RES"));
@@ -53,7 +53,7 @@ TEST(BatchInterpreter, ArgumentsAreNeverGivenToAShell) {
   ScriptedHost h;
   write_script(h, "BIN/SHOWARGS.EXE", "for a in \"$@\"; do echo \"[$a]\"; done\n");
   h.drive().write("ML.BAT", "@C:\\BIN\\SHOWARGS one $(touch PWNED) `x` ;rm > OUT.TXT\r\n");
-  run_batch_file("ML.BAT");
+  EXPECT_EQ(run_batch_file("ML.BAT"), 0);
   EXPECT_EQ(h.drive().read("OUT.TXT"), "[one]\n[$(touch]\n[PWNED)]\n[`x`]\n[;rm]\n");
   EXPECT_FALSE(h.drive().exists("PWNED"));
 }
@@ -64,7 +64,7 @@ TEST(BatchInterpreter, DosProgramWithoutDosbox) {
   h.reset();
   h.drive().write("BIN/LINK.EXE", std::string("MZ\x90\0", 4));
   h.drive().write("ML.BAT", "ECHO OFF\r\nC:\\BIN\\LINK.EXE < QUICKLIB.MQL > LIBLINK.ERS\r\nECHO after\r\n");
-  run_batch_file("ML.BAT");
+  EXPECT_EQ(run_batch_file("ML.BAT"), 1);
   EXPECT_EQ(h.drive().read("LIBLINK.ERS"), "Cannot run DOS program C:\\BIN\\LINK.EXE\r\n");
   EXPECT_NE(h.con().child_text.find("after"), std::string::npos);  // the run goes on
 }
@@ -81,7 +81,7 @@ TEST(BatchInterpreter, DosProgramInDosbox) {
   h.drive().mkdir("WORK/SUB");
   ASSERT_EQ(change_dir("WORK"), 0);
   h.drive().write("WORK/ML.BAT", "ECHO OFF\r\nC:\\BIN\\CAT.COM < C:\\WORK\\QUICKLIB.MQL > LIBLINK.ERS\r\n");
-  run_batch_file("C:\\WORK\\ML.BAT");
+  EXPECT_EQ(run_batch_file("C:\\WORK\\ML.BAT"), 0);
   EXPECT_EQ(h.drive().read("WORK/LIBLINK.ERS"), "/Q /SEG:96 +\\SRC\\ALPHA,C:\\LIB\\MY.QLB,,BQLB40.LIB;\r\n");
 }
 
@@ -152,7 +152,7 @@ TEST(BatchInterpreter, LinesInOutputAndFilesOut) {
     write_script(h, "BIN/CAT.EXE", "cat\n");
     write_script(h, "BIN/SHOW.EXE", "for a in \"$@\"; do echo \"[$a]\"; done\n");
     for (const auto& [name, bytes] : c.before) h.drive().write(name, bytes);
-    run_batch_file(c.run);
+    (void)run_batch_file(c.run);  // the answer has a test of its own
     EXPECT_EQ(h.con().child_text, c.output) << c.name;
     for (const auto& [name, bytes] : c.after) {
       if (bytes) {
@@ -176,7 +176,7 @@ std::string run_catching_output(const std::string& batch, const test::TempDir& s
   dup2(fd, 1);
   dup2(fd, 2);
   ::close(fd);
-  run_batch_file(batch);
+  (void)run_batch_file(batch);  // what reached the terminal is the point here
   std::fflush(stdout);
   std::fflush(stderr);
   dup2(saved_out, 1);
@@ -227,7 +227,7 @@ TEST(BatchInterpreter, ComspecNamesAHostWrapper) {
   h.drive().mkdir("WORK");
   h.reset();
   ASSERT_EQ(change_dir("WORK"), 0);
-  run_batch_file("C:\\WORK\\ML.BAT");
+  EXPECT_EQ(run_batch_file("C:\\WORK\\ML.BAT"), 0);
   unsetenv("TALMOREX_TEST_OUT");
   std::string root = h.drive().path().string();
   EXPECT_EQ(test::read_host_file(out), root + "/WORK\n/C C:\\WORK\\ML.BAT\nC=" + root + "\n");
@@ -247,7 +247,7 @@ TEST(BatchInterpreter, HostProgramsAreToldTheDrivesTheCurrentDirectoryAndTheProg
     h.reset();
     h.drive().write("WORK/SUB/ML.BAT", "@C:\\BIN\\SHOW.EXE > ENV.TXT\r\n");
     ASSERT_EQ(change_dir("WORK\\SUB"), 0);
-    run_batch_file("C:\\WORK\\SUB\\ML.BAT");
+    EXPECT_EQ(run_batch_file("C:\\WORK\\SUB\\ML.BAT"), 0);
     const std::string root = h.drive().path().string();
     EXPECT_EQ(h.drive().read("WORK/SUB/ENV.TXT"),
               "C=" + root + ";D=" + root + "/WORK|C:\\WORK\\SUB|" + TALMOREX_BINARY + "\n");
@@ -314,7 +314,7 @@ TEST(BatchInterpreter, LinksOutOfTheDriveLeadNowhere) {
   h.drive().write("ML.BAT",
                   "@ECHO OFF\r\nDEL C:\\OUT\\MY.LIB\r\nECHO x > C:\\OUT\\R.TXT\r\nECHO y >> SECRET.TXT\r\n"
                   "C:\\BIN\\CAT.EXE < SECRET.TXT > GOT.TXT\r\nC:\\BIN\\CAT.EXE < C:\\OUT\\MY.LIB\r\n");
-  run_batch_file("ML.BAT");
+  EXPECT_EQ(run_batch_file("ML.BAT"), 1);  // redirections that could not be made
   EXPECT_EQ(h.con().child_text, "File not found\r\nFile creation error\r\nFile creation error\r\n"
                                 "File not found\r\nFile not found\r\n");
   EXPECT_EQ(outside.read("MY.LIB"), "library");
@@ -350,6 +350,9 @@ TEST(BatchInterpreter, TerminatingSignalsReachTheToolsGroupThenTheProgramEnds) {
     int signal;
     bool comspec;
   } cases[] = {{SIGTERM, false}, {SIGHUP, false}, {SIGTERM, true}};
+  // The program passes on, and the tool's shell traps, only signals that
+  // were not ignored when they started.
+  const test::DefaultSignals defaults({SIGTERM, SIGHUP});
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.comspec ? ", COMSPEC" : ""));
     ScriptedHost h;
@@ -363,7 +366,7 @@ TEST(BatchInterpreter, TerminatingSignalsReachTheToolsGroupThenTheProgramEnds) {
     }
     int status = -1;
     try {
-      run_batch_file("C:\\WORK\\ML.BAT");
+      (void)run_batch_file("C:\\WORK\\ML.BAT");  // not reached: the program ends
     } catch (const EndSignal& end) {
       status = end.status;
     }

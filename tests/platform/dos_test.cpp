@@ -154,7 +154,7 @@ TEST_F(DosFiles, CheckFileNameInReadOnlyDirectory) {
   h.drive().mkdir("RO");
   chmod((h.drive().path() / "RO").c_str(), 0555);
   int status = -1;
-  CHKFNAME("RO\\X.LIB", status);
+  EXPECT_EQ(CHKFNAME("RO\\X.LIB", status), 0);
   EXPECT_EQ(status, doserr::kAccessDenied);
 }
 
@@ -328,7 +328,7 @@ TEST_F(DosFiles, AnInvisibleEntryOfTheNameIsInTheWay) {
   int status = -1;
   for (const char* name : {"PIPE.LIB", "pipe.lib", "LINK.LIB"}) {
     EXPECT_EQ(open_output(1, name), doserr::kAccessDenied) << name;
-    CHKFNAME(name, status);
+    EXPECT_EQ(CHKFNAME(name, status), 0) << name;  // no forbidden character
     EXPECT_EQ(status, doserr::kAccessDenied) << name;
   }
   EXPECT_FALSE(h.drive().exists("PIPE.LIB"));
@@ -492,9 +492,9 @@ TEST_F(DosLinks, InsideLinksAreFollowedOutsideOnesAreNot) {
   EXPECT_EQ(change_dir("LOOP"), doserr::kPathNotFound);
   EXPECT_EQ(change_dir("P\\Q\\S"), doserr::kPathNotFound);
   int status = -1;
-  CHKFNAME("OUT\\X.LIB", status);
+  EXPECT_EQ(CHKFNAME("OUT\\X.LIB", status), 0);
   EXPECT_EQ(status, doserr::kPathNotFound);
-  CHKFNAME("OUT.OBJ", status);
+  EXPECT_EQ(CHKFNAME("OUT.OBJ", status), 0);
   EXPECT_EQ(status, doserr::kAccessDenied);
   EXPECT_EQ(DOSKILL("OUT.OBJ"), doserr::kFileNotFound);
   EXPECT_EQ(DOSKILL("OUT\\..\\OUT.OBJ"), doserr::kPathNotFound);

@@ -122,10 +122,10 @@ TEST(Files, TextInBlocksBesideLines) {
   ScriptedHost h;
   ASSERT_EQ(open_output(1, "T.TXT"), 0);
   const std::string block(200000, 'b');
-  write_line(1, "first");
+  ASSERT_EQ(write_line(1, "first"), 0);
   ASSERT_EQ(write_text(1, block), 0);
   ASSERT_EQ(write_text(1, "small\r\n"), 0);
-  write_line(1, "last");
+  ASSERT_EQ(write_line(1, "last"), 0);
   close_file(1);
   EXPECT_EQ(h.drive().read("T.TXT"), "first\r\n" + block + "small\r\nlast\r\n");
 }
@@ -133,9 +133,9 @@ TEST(Files, TextInBlocksBesideLines) {
 TEST(Files, TextLines) {
   ScriptedHost h;
   ASSERT_EQ(open_output(1, "T.TXT"), 0);
-  write_line(1, "one");
-  write_line(1, ",A.LIB,B.LIB");
-  write_line(1, "");
+  ASSERT_EQ(write_line(1, "one"), 0);
+  ASSERT_EQ(write_line(1, ",A.LIB,B.LIB"), 0);
+  ASSERT_EQ(write_line(1, ""), 0);
   close_file(1);
   EXPECT_EQ(h.drive().read("T.TXT"), "one\r\n,A.LIB,B.LIB\r\n\r\n");
   h.drive().write("U.TXT", "a\nb\r\nc\rd");
@@ -243,8 +243,9 @@ TEST_P(Replacing, TheOldFileStaysUntilTheNewOneIsWhole) {
 
 int write_new_notes(ScriptedHost&, Replacement&) {
   if (open_output(1, "NOTES.TXT") != doserr::kOk) return -1;
-  write_line(1, "new");
-  return close_output(1);
+  const int written = write_line(1, "new");
+  const int closed = close_output(1);
+  return written != doserr::kOk ? written : closed;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -285,13 +286,38 @@ TEST_F(SmallDrive, AReplacementOnAFullDiskKeepsTheOldFile) {
   Replacement r;
   ASSERT_EQ(r.add("NOTES.TXT"), doserr::kOk);
   ASSERT_EQ(open_output(1, "NOTES.TXT"), doserr::kOk);
-  write_line(1, std::string(200, 'n'));
+  ASSERT_EQ(write_line(1, std::string(200, 'n')), doserr::kOk);  // buffered
   close_file(1);  // the failure is kept for the replacement all the same
   EXPECT_EQ(r.error(), doserr::kDiskFull);
   EXPECT_EQ(r.failed_name(), "NOTES.TXT");
   EXPECT_EQ(r.commit(), doserr::kDiskFull);
   EXPECT_EQ(file("NOTES.TXT"), "old notes");
   EXPECT_EQ(hidden(), std::vector<std::string>{});
+}
+
+// Two new files of one replacement fail: the one that failed first is told,
+// not the one added first; another replacement's failures count apart.
+TEST_F(SmallDrive, AReplacementTellsItsFirstFailure) {
+  h.drive().write("DISK/A.TXT", "old a");
+  h.drive().write("DISK/B.TXT", "old b");
+  h.drive().write("DISK/C.TXT", "old c");
+  disk.fill();
+  Replacement other;
+  ASSERT_EQ(other.add("C.TXT"), doserr::kOk);
+  Replacement r;
+  ASSERT_EQ(r.add("A.TXT"), doserr::kOk);
+  ASSERT_EQ(r.add("B.TXT"), doserr::kOk);
+  for (const char* name : {"B.TXT", "C.TXT", "A.TXT"}) {
+    ASSERT_EQ(open_output(1, name), doserr::kOk) << name;
+    ASSERT_EQ(write_line(1, std::string(200, 'n')), doserr::kOk) << name;  // buffered
+    EXPECT_EQ(close_output(1), doserr::kDiskFull) << name;
+  }
+  EXPECT_EQ(r.failed_name(), "B.TXT");
+  EXPECT_EQ(other.failed_name(), "C.TXT");
+  EXPECT_EQ(r.commit(), doserr::kDiskFull);
+  EXPECT_EQ(r.failed_name(), "B.TXT");
+  EXPECT_EQ(file("A.TXT"), "old a");
+  EXPECT_EQ(file("B.TXT"), "old b");
 }
 
 // Several files: all of them or none, in the order added.
@@ -303,7 +329,7 @@ TEST(Files, AReplacementOfSeveralFiles) {
   for (const char* name : {"A.DAT", "B.DAT", "C.DAT"}) ASSERT_EQ(r.add(name), doserr::kOk) << name;
   for (const char* name : {"A.DAT", "B.DAT", "C.DAT"}) {
     ASSERT_EQ(open_output(1, name), doserr::kOk);
-    write_line(1, name);
+    ASSERT_EQ(write_line(1, name), doserr::kOk);
     ASSERT_EQ(close_output(1), doserr::kOk);
   }
   // A directory in the last one's place: the rename fails and nothing more
@@ -334,7 +360,7 @@ TEST(Files, AReplacementKeepsTheModeAndReplacesALink) {
   for (const char* name : {"MODE.DAT", "LINK.DAT"}) {
     ASSERT_EQ(r.add(name), doserr::kOk);
     ASSERT_EQ(open_output(1, name), doserr::kOk);
-    write_line(1, "new");
+    ASSERT_EQ(write_line(1, "new"), doserr::kOk);
     ASSERT_EQ(close_output(1), doserr::kOk);
   }
   EXPECT_EQ(r.add("OUTLINK.DAT"), doserr::kAccessDenied);
@@ -404,10 +430,10 @@ TEST(Files, ASignalRemovesTheNewFiles) {
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+      const test::DefaultSignals defaults({sig});  // the fallback handles only a signal left at its default
       Replacement r;
       if (r.add("OLD.DAT") != doserr::kOk || open_output(1, "OLD.DAT") != doserr::kOk) _exit(2);
-      write_line(1, "new");
-      close_output(1);
+      if (write_line(1, "new") != doserr::kOk || close_output(1) != doserr::kOk) _exit(2);
       ::raise(sig);
       _exit(3);  // not reached: the signal ends the child
     }

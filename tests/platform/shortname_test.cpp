@@ -167,7 +167,7 @@ std::vector<std::string> our_listing(const std::string& dir) {
 std::string our_first_line(const std::string& name) {
   if (open_input(1, name) != 0) return "(not opened)";
   std::string line;
-  read_line(1, line);
+  if (!read_line(1, line)) line.clear();  // an empty file: an empty line
   close_file(1);
   return line;
 }

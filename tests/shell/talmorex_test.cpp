@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/scriptcon.h"
 #include "shell/shell.h"
 #include "support/support.h"
 

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/scriptcon.h"
 #include "shell/shell.h"
 #include "support/omf.h"
 #include "support/support.h"

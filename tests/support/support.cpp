@@ -79,6 +79,25 @@ bool memory_budget_applies() {
 #endif
 }
 
+DefaultSignals::DefaultSignals(std::initializer_list<int> signals) {
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  for (int sig : signals) {
+    if (count_ == kMaxSignals) break;
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    if (sigaction(sig, &dfl, &old_[count_]) == 0) signals_[count_++] = sig;
+    sigaddset(&unblock, sig);
+  }
+  sigprocmask(SIG_UNBLOCK, &unblock, &old_mask_);
+}
+
+DefaultSignals::~DefaultSignals() {
+  for (std::size_t i = 0; i < count_; ++i) sigaction(signals_[i], &old_[i], nullptr);
+  sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
+}
+
 int run_with_memory_budget(std::size_t budget, const std::function<int()>& function) {
   std::fflush(nullptr);
   const pid_t pid = fork();

@@ -2,8 +2,12 @@
 // scenarios driven through the scripted console.
 #pragma once
 
+#include <signal.h>
+
 #include <filesystem>
+#include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -11,6 +15,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/scriptcon.h"
 
 namespace tx::test {
 
@@ -102,6 +107,28 @@ void on_drive(const TempDir& dir, const std::function<void()>& work);
 // Runs the whole program. Returns its exit status, or nullopt when the key
 // script ran out first.
 std::optional<int> run_program(ScriptedHost& host, const std::vector<std::string>& keys);
+
+// These signals at their default actions and not blocked, as a program
+// started from a shell has them, for the guard's lifetime; the old actions
+// and mask come back at its end. A test run may inherit them ignored (nohup
+// ignores SIGHUP) or blocked, which keeps a signal from a test that relies on
+// its default action. A forked child makes one and never undoes it; making
+// one calls only async-signal-safe functions, so that a child of a process
+// with threads may.
+class DefaultSignals {
+ public:
+  explicit DefaultSignals(std::initializer_list<int> signals);
+  ~DefaultSignals();
+  DefaultSignals(const DefaultSignals&) = delete;
+  DefaultSignals& operator=(const DefaultSignals&) = delete;
+
+ private:
+  static constexpr std::size_t kMaxSignals = 8;  // more are left as they are
+  int signals_[kMaxSignals] = {};
+  struct sigaction old_[kMaxSignals] = {};
+  std::size_t count_ = 0;
+  sigset_t old_mask_{};
+};
 
 // Runs the function in a child process whose address space may grow by at
 // most `budget` bytes beyond what it has at the start (not under the

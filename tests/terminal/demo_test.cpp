@@ -9,6 +9,7 @@
 #include "libbuild/libbuild_fixture.h"
 #include "omflib/omflib.h"
 #include "shell/shell.h"
+#include "platform/scriptcon.h"
 #include "support/support.h"
 #include "terminal/tmux.h"
 #include "ui/ui.h"

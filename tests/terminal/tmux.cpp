@@ -8,9 +8,12 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+
+#include "support/support.h"
 
 namespace tx::test {
 namespace {
@@ -24,6 +27,9 @@ std::string run_capture(const std::vector<std::string>& argv, int* status) {
   }
   const pid_t pid = fork();
   if (pid == 0) {
+    // The tmux server that a command starts ends on the SIGTERM it sends
+    // itself at kill-server; inherited blocked, it would outlive the test.
+    const DefaultSignals defaults({SIGTERM, SIGHUP, SIGINT});
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
     dup2(out[1], 1);

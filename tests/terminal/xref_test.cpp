@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/scriptcon.h"
 #include "support/support.h"
 #include "terminal/tmux.h"
 #include "xrefview/xref_common.h"

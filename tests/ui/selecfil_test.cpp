@@ -63,7 +63,7 @@ class SelectFileTest : public ::testing::Test {
   const ScreenCells& at_key(std::size_t i) { return h.con().snapshot(i); }
   std::string current_dir() {
     std::string dir;
-    GETCDIR(0, dir);
+    EXPECT_EQ(GETCDIR(0, dir), doserr::kOk);
     return dir;
   }
   void files(int n, const std::string& dir = "") {

@@ -17,6 +17,7 @@
 
 #include "platform/platform.h"
 #include "xrefdb/keyfnode.h"  // to drop the key order and time the finds without it
+#include "platform/scriptcon.h"
 #include "xrefdb/xrefdb.h"
 
 namespace {
@@ -117,8 +118,9 @@ void run_damaged(const std::vector<std::string>& keys) {
   tx::get_record(h, middle, rec);
   rec[tx::kIndexKeyLength + tx::keynode::kParent] = 1;
   rec[tx::kIndexKeyLength + tx::keynode::kParent + 1] = 0;
-  tx::put_record(h, middle, rec);
+  const int damaged = tx::put_record(h, middle, rec);
   tx::close_file(h);
+  if (damaged != tx::doserr::kOk) return;
 
   auto start = Clock::now();
   tx::KEYFOPEN(h, tx::kIndexBase, table);

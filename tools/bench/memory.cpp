@@ -25,6 +25,7 @@
 
 #include "defaults/defaults.h"
 #include "libbuild/libbuild.h"
+#include "platform/scriptcon.h"
 #include "shell/shell.h"
 #include "support/omf.h"
 #include "support/support.h"

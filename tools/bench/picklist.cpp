@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/scriptcon.h"
 #include "ui/ui.h"
 
 namespace {

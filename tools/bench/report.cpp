@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/scriptcon.h"
 #include "support/support.h"
 #include "xrefview/xrefview.h"
 

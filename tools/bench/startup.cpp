@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/scriptcon.h"
 #include "shell/shell.h"
 
 namespace {

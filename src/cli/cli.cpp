@@ -328,15 +328,31 @@ bool drive_entry(std::string_view command, const std::string& argument, Entry ki
   }
   const int err = full_argument_path(argument, full);
   if (err == doserr::kOk && is_there(full, kind)) return true;
-  if (place.exists && place.drive >= 0 && place.dos.empty()) {
-    message(command, "cannot see " + place.unseen + ": " + place.why);
-    return false;
+  // What the host has of it: the entry, or when neither reading reaches
+  // that, the directory it would be in (the missing name is then said in
+  // the directory's DOS form).
+  HostEntryPlace where = place;
+  std::string missing;
+  if (!place.exists && err != doserr::kOk) {
+    if (const auto slash = argument.rfind('/'); slash != std::string::npos) {
+      where = locate_host_entry(argument.substr(0, std::max<std::size_t>(slash, 1)));
+      missing = ascii_upper(argument.substr(slash + 1));
+    }
   }
-  if (place.exists && place.drive < 0) {
-    message(command, argument + " lies outside every drive (the drives: " + drive_mapping_text() + ")");
-    return false;
-  }
-  if (err != doserr::kOk) {
+  if (where.exists) {
+    if (where.drive < 0) {
+      message(command, argument + " lies outside every drive (the drives: " + drive_mapping_text() + ")");
+      return false;
+    }
+    if (where.dos.empty()) {
+      message(command, "cannot see " + where.unseen + ": " + where.why);
+      return false;
+    }
+    if (err != doserr::kOk) {
+      full = where.dos;
+      if (!missing.empty()) full += (full.back() == '\\' ? "" : "\\") + missing;
+    }
+  } else if (err != doserr::kOk) {
     message(command, argument + ": " + message_error_text(err));
     return false;
   }

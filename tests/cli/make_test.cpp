@@ -4,6 +4,7 @@
 // the screens do; the refusals on the way.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -174,6 +175,29 @@ TEST_F(MakeCommand, RunRunsTheBatchFile) {
   // The batch file's own output is a message.
   EXPECT_NE(r.err.find("Doing the actual creation of the LIB or QLB or both"), std::string::npos);
   EXPECT_EQ(r.out, "C:\\WORK\\ML.BAT\nC:\\WORK\\LIBRARY.MAK\nC:\\WORK\\QUICKLIB.MQL\n");
+}
+
+// With no map wanted the batch file deletes the map a linker may write
+// anyway; when there is none, DEL's "File not found" is the last line, and
+// help make says why it is harmless.
+TEST_F(MakeCommand, TheMapFilesDelIsExplained) {
+  const Result none = run_talmorex(host, {"make", "APP/APP.OBJ", "--lib", "C:\\OUT\\MY", "--run"});
+  EXPECT_EQ(none.status, 0) << none.err;
+  const std::vector<std::string> lines = test::text_lines(none.err);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "File not found");
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "File not found"), 1);
+
+  tool("BIN/LINK.EXE", "cat\n: > WORK/MY.MAP\n");
+  const Result made = run_talmorex(host, {"make", "APP/APP.OBJ", "--lib", "C:\\OUT\\MY", "--run"});
+  EXPECT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(made.err.find("File not found"), std::string::npos) << made.err;
+  EXPECT_FALSE(host.drive().exists("WORK/MY.MAP"));
+
+  const std::string help = run_talmorex(host, {"help", "make"}).out;
+  for (const char* words : {"\"File not found\"", "harmless", "NAME.MAP", "\"create a map\" N"}) {
+    EXPECT_NE(help.find(words), std::string::npos) << words;
+  }
 }
 
 TEST_F(MakeCommand, RunThroughComspec) {

@@ -318,6 +318,10 @@ bool is_there(const std::string& full, Entry kind) {
 }  // namespace
 
 bool drive_entry(std::string_view command, const std::string& argument, Entry kind, std::string& full) {
+  if (argument.empty()) {
+    message(command, "an empty argument names no file or directory");
+    return false;
+  }
   // The host's name first: where the host has the entry inside a drive, a
   // DOS reading of the same words (cut to 8.3, or by case) could reach
   // another one.

@@ -209,6 +209,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "talmorex make: OUTSIDE/NOSUCH.OBJ lies outside every drive (the drives: C=ROOT)"},
         RefusedCase{"ADirectoryForAFile", {"needs", "my objects"}, "talmorex needs: C:\\MYOBJE~1: file not found"},
         RefusedCase{"NoSuchPath", {"needs", "nosuch/deeper/X.OBJ"}, "talmorex needs: nosuch/deeper/X.OBJ: path not found"},
+        RefusedCase{"EmptyArgument", {"build", "\\MYOBJE~1", ""},
+                    "talmorex build: an empty argument names no file or directory"},
         RefusedCase{"NoSuchDirectory", {"build", "my objects/nosuch"},
                     "talmorex build: there is no directory \\MYOBJE~1\\NOSUCH on drive C:"}),
     [](const auto& test_info) { return std::string(test_info.param.name); });

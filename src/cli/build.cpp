@@ -142,10 +142,7 @@ int build_command(const Arguments& a) {
   const std::string drive = current_dos_directory().substr(0, 2);
   for (const std::string& dir : a.operands) {
     std::string full;
-    if (const int err = full_argument_path(dir, full); err != doserr::kOk) {
-      message(kCommand, dir + ": " + message_error_text(err));
-      return kError;
-    }
+    if (!drive_entry(kCommand, dir, Entry::Directory, full)) return kError;
     if (full.compare(0, 2, drive) != 0) {
       message(kCommand, dir + " is not on the current drive " + drive);
       return kError;
@@ -164,8 +161,8 @@ int build_command(const Arguments& a) {
     message(kCommand, std::string(kPointerFile) + ": " + message_error_text(err));
     return kError;
   }
-  result_line(std::to_string(counts.module_count) + " modules, " + std::to_string(counts.public_count) +
-              " PUBLIC names");
+  result_line(counted(counts.module_count, "module", "modules") + ", " +
+              counted(counts.public_count, "PUBLIC name", "PUBLIC names"));
   return kSuccess;
 }
 

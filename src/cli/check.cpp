@@ -30,7 +30,9 @@ std::string joined(const std::vector<std::string>& items) {
 }  // namespace
 
 int check_command(const Arguments& a) {
-  if (!a.operands.empty()) return wrong_usage(kCommand, "no arguments but --json");
+  if (!a.operands.empty()) {
+    return wrong_usage(kCommand, "takes only --json, not " + joined_words(a.operands));
+  }
   DatabaseReader db;
   if (!open_database(kCommand, db)) return kError;
 

@@ -3,9 +3,12 @@
 // the commands share for talking to the user and reading their arguments.
 #include "cli/cli.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "cli/commands.h"
@@ -48,6 +51,8 @@ struct Command {
   int (*run_words)(const std::vector<std::string>& words) = nullptr;  // a command that reads its own words
 };
 
+[[nodiscard]] int help_command(const Arguments& a);
+
 constexpr Command kCommands[] = {
     {"build", "build [DIR...]", "build the cross-reference database",
      "Builds the cross-reference database in the current directory from the\n"
@@ -87,15 +92,22 @@ constexpr Command kCommands[] = {
      "Writes LIBRARY.MAK, QUICKLIB.MQL and ML.BAT in the work directory of the\n"
      "defaults (TALMOREX.DEF), as choice 4 does for one object file and choice 1\n"
      "for routines or a saved list. The library names default to what those\n"
-     "choices offer: the object file's or the list's names; \"none\" leaves a\n"
-     "library out. --run then runs ML.BAT as the screens do and deletes it; the\n"
-     "exit status is 1 when a program of it could not be run. The result is\n"
-     "the files written.\n",
+     "choices offer: the object file's or the list's names (for --routines\n"
+     "none); \"none\" leaves a library out. A request that leaves out both\n"
+     "libraries is wrong usage and writes nothing. --run then runs ML.BAT as\n"
+     "the screens do and deletes it; the exit status is 1 when a program of it\n"
+     "could not be run. The result is the files written.\n"
+     "\n"
+     "While ML.BAT runs, its messages come on stderr. One of them is harmless:\n"
+     "with \"create a map\" N in the defaults, the batch file's last line deletes\n"
+     "the linker's map file (NAME.MAP, after the Quick library) in case the\n"
+     "linker wrote one anyway; when it wrote none, DEL finds nothing to delete\n"
+     "and says \"File not found\".\n",
      kMakeOptions, make_command},
     // The librarian reads its own arguments, --help among them, as the batch
     // file hands them over.
     {"lib", "lib LIBRARY [/PAGESIZE:n] [operations] [, [listfile] [, [newlibrary]]] [;]",
-     "the librarian: writes and lists Microsoft-format libraries (messages on stdout)", nullptr, {}, nullptr,
+     "the librarian of Microsoft-format libraries (messages on stdout)", nullptr, {}, nullptr,
      lib_command},
     {"demo", "demo DIR", "copy the demo drive to DIR for a first try",
      "Copies the demo drive that comes with TALMOREX into the host directory\n"
@@ -104,9 +116,12 @@ constexpr Command kCommands[] = {
      "\\BIN\\LIB.EXE and stand-ins for the compiler and the linker (its\n"
      "README.TXT tells more). Start TALMOREX in DIR to try it.\n",
      {}, demo_command},
+    {"help", "help [COMMAND]", "this text, or a command's: talmorex help COMMAND",
+     "Without COMMAND the list of commands; with COMMAND its usage, what it\n"
+     "does and its options. talmorex --help [COMMAND] and talmorex COMMAND\n"
+     "--help do the same.\n",
+     {}, help_command},
 };
-
-constexpr char kHelpSynopsis[] = "help [COMMAND]";
 
 const Command* find_command(std::string_view name) {
   for (const Command& c : kCommands) {
@@ -132,10 +147,12 @@ void general_help() {
       "       talmorex --version\n"
       "\n"
       "Commands:\n";
+  std::size_t width = 0;
+  for (const Command& c : kCommands) width = std::max(width, std::string_view(c.name).size());
   for (const Command& c : kCommands) {
-    text += "  " + std::string(c.name) + "  " + c.summary + "\n";
+    const std::string name = c.name;
+    text += "  " + name + std::string(width - name.size() + 2, ' ') + c.summary + "\n";
   }
-  text += "  help  this text, or a command's: talmorex help COMMAND\n";
   text +=
       "\n"
       "The drives are TALMOREX_DRIVES (C=/home/me/dos;D=/mnt/src), else drive C: is\n"
@@ -187,30 +204,25 @@ int run_command(const Command& c, const std::vector<std::string>& words) {
   }
 }
 
-[[nodiscard]] int dispatch(const std::vector<std::string>& args, const std::string& version) {
-  const std::string& first = args.front();
-  if (first == "--help" || first == "-h") {
+int help_command(const Arguments& a) {
+  if (a.operands.empty()) {
     general_help();
     return kSuccess;
   }
+  if (a.operands.size() > 1) return wrong_usage("help", "one command at a time, not " + joined_words(a.operands));
+  const Command* c = find_command(a.operands[0]);
+  if (c == nullptr) return wrong_usage("help", "no command '" + a.operands[0] + "'");
+  return command_help(*c);
+}
+
+[[nodiscard]] int dispatch(std::vector<std::string> args, const std::string& version) {
+  // --help before a command is help about it, as help COMMAND.
+  if (args.front() == "--help" || args.front() == "-h") args.front() = "help";
+  const std::string& first = args.front();
   if (first == "--version") {
     if (args.size() > 1) return program_usage("--version takes no arguments");
     result_line("talmorex " + version);
     return kSuccess;
-  }
-  if (first == "help") {
-    if (args.size() == 1) {
-      general_help();
-      return kSuccess;
-    }
-    const Command* c = args.size() == 2 ? find_command(args[1]) : nullptr;
-    if (c == nullptr) {
-      write_to(stderr, "talmorex help: " +
-                           (args.size() == 2 ? "no command '" + args[1] + "'" : std::string("one command at a time")) +
-                           "\nusage: talmorex " + kHelpSynopsis + "\n");
-      return kWrongUsage;
-    }
-    return command_help(*c);
   }
   const Command* c = find_command(first);
   if (c == nullptr) {
@@ -293,16 +305,79 @@ int full_argument_path(const std::string& argument, std::string& full) {
   return full_dos_path(argument, full);
 }
 
-bool existing_file(std::string_view command, const std::string& argument, std::string& full) {
-  if (const int err = full_argument_path(argument, full); err != doserr::kOk) {
+namespace {
+
+// Whether the entry of a full DOS name is there and of the kind wanted.
+bool is_there(const std::string& full, Entry kind) {
+  if (kind == Entry::File) return FILEEXST(full);
+  std::string host_path;
+  std::error_code ec;
+  return resolve_dos_path(full, host_path) == doserr::kOk && std::filesystem::is_directory(host_path, ec);
+}
+
+}  // namespace
+
+bool drive_entry(std::string_view command, const std::string& argument, Entry kind, std::string& full) {
+  if (argument.empty()) {
+    message(command, "an empty argument names no file or directory");
+    return false;
+  }
+  // The host's name first: where the host has the entry inside a drive, a
+  // DOS reading of the same words (cut to 8.3, or by case) could reach
+  // another one.
+  const HostEntryPlace place = locate_host_entry(argument);
+  if (!place.dos.empty() && is_there(place.dos, kind)) {
+    full = place.dos;
+    return true;
+  }
+  const int err = full_argument_path(argument, full);
+  if (err == doserr::kOk && is_there(full, kind)) return true;
+  // What the host has of it: the entry, or when neither reading reaches
+  // that, the directory it would be in (the missing name is then said in
+  // the directory's DOS form).
+  HostEntryPlace where = place;
+  std::string missing;
+  if (!place.exists && err != doserr::kOk) {
+    if (const auto slash = argument.rfind('/'); slash != std::string::npos) {
+      where = locate_host_entry(argument.substr(0, std::max<std::size_t>(slash, 1)));
+      missing = ascii_upper(argument.substr(slash + 1));
+    }
+  }
+  if (where.exists) {
+    if (where.drive < 0) {
+      message(command, argument + " lies outside every drive (the drives: " + drive_mapping_text() + ")");
+      return false;
+    }
+    if (where.dos.empty()) {
+      message(command, "cannot see " + where.unseen + ": " + where.why);
+      return false;
+    }
+    if (err != doserr::kOk) {
+      full = where.dos;
+      if (!missing.empty()) full += (full.back() == '\\' ? "" : "\\") + missing;
+    }
+  } else if (err != doserr::kOk) {
     message(command, argument + ": " + message_error_text(err));
     return false;
   }
-  if (!FILEEXST(full)) {
-    message(command, full + ": " + message_error_text(doserr::kFileNotFound));
-    return false;
-  }
-  return true;
+  // A directory that is not there is the builder's to tell of.
+  if (kind == Entry::Directory) return true;
+  message(command, full + ": " + message_error_text(doserr::kFileNotFound));
+  return false;
+}
+
+bool existing_file(std::string_view command, const std::string& argument, std::string& full) {
+  return drive_entry(command, argument, Entry::File, full);
+}
+
+std::string joined_words(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
+  return text;
+}
+
+std::string counted(long long count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
 std::string message_error_text(int error) {

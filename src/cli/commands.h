@@ -69,9 +69,23 @@ struct Arguments {
 // relative to the current drive and directory) as its full DOS name
 // ("C:\APP\ORDERS.OBJ"). Returns a DOS error code.
 [[nodiscard]] int full_argument_path(const std::string& argument, std::string& full);
+// What a file or directory argument names on a drive, and its full DOS name:
+// the words as a host path (absolute, or relative to the current directory)
+// of an entry inside a drive, long names included, or else as a DOS path
+// (C:\APP\X.OBJ, \APP\X.OBJ, relative, an alias such as HITECH~1). When
+// neither reaches such an entry, says why for the command (not found, a host
+// entry no DOS name reaches, a host path outside every drive) and returns
+// false; a directory that is not there, though its path is, comes back for
+// the builder to tell of.
+enum class Entry { File, Directory };
+[[nodiscard]] bool drive_entry(std::string_view command, const std::string& argument, Entry kind, std::string& full);
 // The full DOS name of an object file given on the command line, which must
 // exist; when it does not, says why for the command and returns false.
 [[nodiscard]] bool existing_file(std::string_view command, const std::string& argument, std::string& full);
+// Words of the command line as one text, for a message ("A.OBJ B.OBJ").
+std::string joined_words(const std::vector<std::string>& words);
+// "1 module", "2 modules".
+std::string counted(long long count, std::string_view one, std::string_view many);
 // The text of a DOS error code for messages ("file not found").
 std::string message_error_text(int error);
 

@@ -21,14 +21,14 @@ std::string fault_detail(const DatabaseCheck& c) {
     case DatabaseFault::kFileMissing: return c.file + " is missing";
     case DatabaseFault::kShortFile: return c.file + " is too short";
     case DatabaseFault::kNegativeCount: return c.file + " holds a negative count";
-    case DatabaseFault::kKeyLength: return "the index has keys of " + std::to_string(c.found) + " bytes";
+    case DatabaseFault::kKeyLength: return "the index has keys of " + counted(c.found, "byte", "bytes");
     case DatabaseFault::kKeyCount:
-      return "the index holds " + std::to_string(c.found) + " names, " + kPointerFile + " counts " +
+      return "the index holds " + counted(c.found, "name", "names") + ", " + kPointerFile + " counts " +
              std::to_string(c.expected);
     case DatabaseFault::kIndexEnd: return c.file + " does not end where its header says";
     case DatabaseFault::kModuleFileSize:
-      return c.file + " holds " + std::to_string(c.found) + " bytes, not the " + std::to_string(c.expected) +
-             " of " + std::to_string(c.modules) + " modules";
+      return c.file + " holds " + counted(c.found, "byte", "bytes") + ", not the " + std::to_string(c.expected) +
+             " of " + counted(c.modules, "module", "modules");
     case DatabaseFault::kIndexUnopened: return "the index cannot be opened";
     case DatabaseFault::kModuleFileUnopened: return c.file + " cannot be opened";
     case DatabaseFault::kNone:

@@ -39,7 +39,8 @@ fs::path installed_demo() {
 
 int demo_command(const Arguments& a) {
   if (a.operands.size() != 1) {
-    return wrong_usage(kCommand, a.operands.empty() ? "no directory given" : "one directory only");
+    return wrong_usage(kCommand, a.operands.empty() ? "no directory given"
+                                                    : "one directory only, not " + joined_words(a.operands));
   }
   const fs::path demo = installed_demo();
   if (demo.empty()) {

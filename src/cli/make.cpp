@@ -41,6 +41,9 @@ std::string with_extension(const std::string& field, const char* extension) {
 
 bool is_none(const std::string& value) { return ascii_lower(value) == "none"; }
 
+// A name option that leaves its library out: "none", or no name at all.
+bool leaves_out(const std::string& value) { return is_none(value) || with_extension(value, "").empty(); }
+
 // The name check of the screens. A name whose file exists is kept: the
 // build replaces it, as the screens do once the user has said so.
 [[nodiscard]] bool name_accepted(const std::string& name) {
@@ -116,13 +119,26 @@ struct Request {
   bool run = false;
 };
 
+// The sources given, as a message names them: "A.OBJ and --list".
+std::string given_sources(const Arguments& a) {
+  std::vector<std::string> given = a.operands;
+  for (const char* option : {"--routines", "--list"}) {
+    if (a.has(option)) given.emplace_back(option);
+  }
+  std::string text;
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == given.size() ? " and " : ", ") + given[i];
+  }
+  return text;
+}
+
 // False for wrong usage, which is said.
 [[nodiscard]] bool parse_request(const Arguments& a, Request& r) {
   const int sources = static_cast<int>(a.operands.size()) + (a.has("--routines") ? 1 : 0) + (a.has("--list") ? 1 : 0);
   if (sources != 1) {
     // Said; the caller's status is kWrongUsage.
     (void)wrong_usage(kCommand, sources == 0 ? "for what? give FILE.OBJ, --routines or --list"
-                                             : "one of FILE.OBJ, --routines and --list");
+                                             : "one of FILE.OBJ, --routines and --list, not " + given_sources(a));
     return false;
   }
   r.source = !a.operands.empty() ? Source::Object : a.has("--routines") ? Source::Routines : Source::List;
@@ -140,6 +156,20 @@ struct Request {
   r.qlb_given = a.has("--qlb");
   r.qlb = a.value("--qlb");
   r.run = a.has("--run");
+  // Nothing to build is no request. Choice 1 has no LIB name unless one is
+  // given, and its Quick library follows the LIB name; a saved list's own
+  // names are known once it is read.
+  const bool no_lib = r.lib_given ? leaves_out(r.lib) : r.source == Source::Routines;
+  const bool no_qlb = r.qlb_given ? leaves_out(r.qlb) : r.source == Source::Routines && no_lib;
+  if (r.lib_given && r.qlb_given && no_lib && no_qlb) {
+    (void)wrong_usage(kCommand, "nothing to build: --lib " + r.lib + " and --qlb " + r.qlb + " leave out both libraries");
+    return false;
+  }
+  if (no_lib && no_qlb) {
+    (void)wrong_usage(kCommand, "nothing to build: --routines builds a library only when --lib NAME or --qlb NAME "
+                                "names one");
+    return false;
+  }
   return true;
 }
 
@@ -179,13 +209,12 @@ struct Presets {
     p.lib = p.object.substr(0, slash) + ascii_lower(p.object.substr(slash));
     p.lib = p.lib.substr(0, p.lib.find('.'));
   } else if (r.source == Source::List) {
+    // Named in messages as given, read under its DOS name.
     p.list_file = r.list;
     p.list_file = TMADDEXT(p.list_file, ".TLX");
-    if (!FILEEXST(p.list_file)) {
-      message(kCommand, p.list_file + ": " + message_error_text(doserr::kFileNotFound));
-      return false;
-    }
-    if (const int err = read_saved_list(p.list_file, p.list); err != doserr::kOk) {
+    std::string full;
+    if (!drive_entry(kCommand, p.list_file, Entry::File, full)) return false;
+    if (const int err = read_saved_list(full, p.list); err != doserr::kOk) {
       message(kCommand, p.list_file + ": " + message_error_text(err));
       return false;
     }
@@ -195,21 +224,23 @@ struct Presets {
   return true;
 }
 
-// The two library names as the screens would take them; false when one is
-// refused or, for choice 1, neither is wanted (said).
-[[nodiscard]] bool library_names(const Request& r, const Presets& p, std::string& lib_name, std::string& qlb_name) {
+// The two library names as the screens would take them: kError when one is
+// refused, kWrongUsage when neither is wanted (said).
+[[nodiscard]] int library_names(const Request& r, const Presets& p, std::string& lib_name, std::string& qlb_name) {
   lib_name = r.lib_given ? (is_none(r.lib) ? "" : with_extension(as_typed(r.lib), ".LIB")) : with_extension(p.lib, ".LIB");
   // Choice 4 offers the object file's stem again; choice 1 the LIB name.
   const std::string qlb_preset = r.source == Source::Object ? p.lib : lib_name;
   qlb_name = r.qlb_given ? (is_none(r.qlb) ? "" : with_extension(as_typed(r.qlb), ".QLB"))
                          : with_extension(quicklib_preset(p.qlb_held, lib_name, qlb_preset), ".QLB");
-  if (!name_accepted(lib_name) || !name_accepted(qlb_name)) return false;
-  // Choice 4 builds even without a library; choice 1 does not.
-  if (r.source != Source::Object && lib_name.empty() && qlb_name.empty()) {
-    message(kCommand, "You did not request any work to be done: give --lib NAME or --qlb NAME");
-    return false;
+  // The words asked for a library, but a saved list may name none.
+  if (lib_name.empty() && qlb_name.empty()) {
+    std::string why = p.list_file + " names no library";
+    if (r.lib_given) why = "--lib " + r.lib + " leaves out the LIB library and " + p.list_file + " names no Quick library";
+    if (r.qlb_given) why = p.list_file + " names no LIB library and --qlb " + r.qlb + " leaves out the Quick library";
+    return wrong_usage(kCommand, "nothing to build: " + why);
   }
-  return true;
+  if (!name_accepted(lib_name) || !name_accepted(qlb_name)) return kError;
+  return kSuccess;
 }
 
 // The names to resolve, as choice 4 or choice 1 has them; false when there
@@ -291,7 +322,8 @@ struct Presets {
   Presets presets;
   std::string lib_name;
   std::string qlb_name;
-  if (!find_presets(r, presets) || !library_names(r, presets, lib_name, qlb_name)) return kError;
+  if (!find_presets(r, presets)) return kError;
+  if (const int status = library_names(r, presets, lib_name, qlb_name); status != kSuccess) return status;
   TextList names;
   int count = 0;
   std::vector<int> flags;

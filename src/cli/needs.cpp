@@ -24,7 +24,8 @@ constexpr char kCommand[] = "needs";
 
 int needs_command(const Arguments& a) {
   if (a.operands.size() != 1) {
-    return wrong_usage(kCommand, a.operands.empty() ? "which object file?" : "one object file at a time");
+    return wrong_usage(kCommand, a.operands.empty() ? "which object file?"
+                                                    : "one object file at a time, not " + joined_words(a.operands));
   }
   DatabaseReader db;
   if (!open_database(kCommand, db)) return kError;

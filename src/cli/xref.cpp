@@ -1,6 +1,6 @@
 // talmorex xref [NAME...] [--json]: the cross reference of All mode (every
 // PUBLIC in index order) or of Individual mode (each NAME as the index finds
-// it), in the lines of the report file or as JSON.
+// it), in the lines of All mode's report file or as JSON.
 #include <string>
 #include <vector>
 
@@ -15,7 +15,7 @@ constexpr char kCommand[] = "xref";
 
 class Xref {
  public:
-  Xref(const DatabaseReader& db, bool json, bool all) : db_(db), json_(json), all_(all), lines_(db) {
+  Xref(const DatabaseReader& db, bool json) : db_(db), json_(json), lines_(db) {
     if (json_) out_.begin_object().key("publics").begin_array();
   }
 
@@ -29,10 +29,9 @@ class Xref {
     std::string name = c.key;
     TRIMFIXD(name);
     if (!json_) {
+      // Each name in the shape the report of all of them gives it.
       xref_report_lines(name, c.data, lines_, [](const std::string& line) { result_line(line); });
-      if (all_) {
-        for (const std::string& line : xref_separator_lines()) result_line(line);
-      }
+      for (const std::string& line : xref_separator_lines()) result_line(line);
       return true;
     }
     out_.begin_object().key("name").string(name).key("module").string(lines_.path(c.data));
@@ -52,7 +51,6 @@ class Xref {
  private:
   const DatabaseReader& db_;
   bool json_;
-  bool all_;
   ModuleLines lines_;
   JsonWriter out_;
 };
@@ -63,7 +61,7 @@ int xref_command(const Arguments& a) {
   DatabaseReader db;
   if (!open_database(kCommand, db)) return kError;
   const bool all = a.operands.empty();
-  Xref xref(db, a.has("--json"), all);
+  Xref xref(db, a.has("--json"));
 
   std::vector<std::string> missing;
   if (all) {

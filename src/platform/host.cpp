@@ -219,6 +219,40 @@ std::optional<std::string> host_to_dos_path(const std::string& host_path) {
   return dos;
 }
 
+HostEntryPlace locate_host_entry(const std::string& host_path) {
+  HostEntryPlace place;
+  if (host_path.empty()) return place;
+  const fs::path given = host_path[0] == '/' ? fs::path(host_path) : fs::path(host().config().start_dir) / host_path;
+  std::error_code ec;
+  const std::string real = fs::canonical(given, ec).string();
+  if (ec) return place;
+  place.exists = true;
+  const auto found = locate_in_drives(host().drives, real);
+  if (!found) return place;
+  place.drive = found->first;
+  const std::string root = drive_root(place.drive);
+  std::string dos = std::string(1, static_cast<char>('A' + place.drive)) + ":";
+  std::string dir = root;
+  for (const std::string& name : found->second) {
+    const std::string shown = visible_dos_name(root, dir, name);
+    if (shown.empty()) {
+      place.unseen = dir + "/" + name;
+      place.why = "no DOS name reaches it";
+      std::vector<UnseenEntry> unseen;
+      if (unseen_entries(dos.size() == 2 ? dos + "\\" : dos, unseen) == doserr::kOk) {
+        for (const UnseenEntry& e : unseen) {
+          if (e.host_name == name) place.why = e.why;
+        }
+      }
+      return place;
+    }
+    dos += "\\" + shown;
+    dir += "/" + name;
+  }
+  place.dos = found->second.empty() ? dos + "\\" : dos;
+  return place;
+}
+
 std::string dos_getenv(const std::string& raw_name) {
   std::string name = ascii_upper(raw_name);
   auto& h = host();

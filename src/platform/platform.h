@@ -409,6 +409,19 @@ int unseen_entries(const std::string& dos_dir, std::vector<UnseenEntry>& unseen)
 // A host directory -> its DOS path, when it lies in a mapped drive and every
 // component is visible.
 std::optional<std::string> host_to_dos_path(const std::string& host_path);
+// Where a host file or directory (absolute, or relative to the start
+// directory) lies on the drives, for a host path given where a DOS path
+// is wanted.
+struct HostEntryPlace {
+  bool exists = false;  // the host has the entry
+  int drive = -1;       // the drive holding it most deeply (0 = A); -1: none does
+  std::string dos;      // its full DOS name ("C:\HITECH~1\X.OBJ"); empty when not visible
+  // When it is not visible: the host path of the first entry on the way to
+  // it that no DOS name reaches, and why (as unseen_entries says it).
+  std::string unseen;
+  std::string why;
+};
+HostEntryPlace locate_host_entry(const std::string& host_path);
 // The host directory of a mapped drive (0 = A), or empty.
 std::string drive_root(int drive);
 // The drive mapping in TALMOREX_DRIVES form, for child processes.

@@ -4,6 +4,7 @@
 // the screens do; the refusals on the way.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -150,8 +151,6 @@ INSTANTIATE_TEST_SUITE_P(
                  {"ML.BAT", "LIBRARY.MAK", "QUICKLIB.MQL"}},
         SameCase{"QuickLibraryOnly", {"C:\\APP\\APP.OBJ", "--lib", "none"},
                  kPick + Keys{"N", "Enter", "Enter", "Enter", "Enter"}, {"ML.BAT", "QUICKLIB.MQL"}},
-        SameCase{"Neither", {"APP\\APP.OBJ", "--lib=none", "--qlb=NONE"},
-                 kPick + Keys{"N", "Enter", "N", "Enter", "Enter"}, {"ML.BAT"}},
         // Choice 1: alpha and gamma marked in the list of six.
         SameCase{"Routines", {"--routines", "GAMMA, alpha", "--lib", "C:\\OUT\\MY", "--qlb", "C:\\OUT\\Q.XYZ"},
                  {"1", "Enter", "C:\\OUT\\MY", "Enter", "Enter", "Alt-D", "C:\\OUT\\Q.XYZ", "Enter", "Enter",
@@ -176,6 +175,29 @@ TEST_F(MakeCommand, RunRunsTheBatchFile) {
   // The batch file's own output is a message.
   EXPECT_NE(r.err.find("Doing the actual creation of the LIB or QLB or both"), std::string::npos);
   EXPECT_EQ(r.out, "C:\\WORK\\ML.BAT\nC:\\WORK\\LIBRARY.MAK\nC:\\WORK\\QUICKLIB.MQL\n");
+}
+
+// With no map wanted the batch file deletes the map a linker may write
+// anyway; when there is none, DEL's "File not found" is the last line, and
+// help make says why it is harmless.
+TEST_F(MakeCommand, TheMapFilesDelIsExplained) {
+  const Result none = run_talmorex(host, {"make", "APP/APP.OBJ", "--lib", "C:\\OUT\\MY", "--run"});
+  EXPECT_EQ(none.status, 0) << none.err;
+  const std::vector<std::string> lines = test::text_lines(none.err);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "File not found");
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "File not found"), 1);
+
+  tool("BIN/LINK.EXE", "cat\n: > WORK/MY.MAP\n");
+  const Result made = run_talmorex(host, {"make", "APP/APP.OBJ", "--lib", "C:\\OUT\\MY", "--run"});
+  EXPECT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(made.err.find("File not found"), std::string::npos) << made.err;
+  EXPECT_FALSE(host.drive().exists("WORK/MY.MAP"));
+
+  const std::string help = run_talmorex(host, {"help", "make"}).out;
+  for (const char* words : {"\"File not found\"", "harmless", "NAME.MAP", "\"create a map\" N"}) {
+    EXPECT_NE(help.find(words), std::string::npos) << words;
+  }
 }
 
 TEST_F(MakeCommand, RunThroughComspec) {
@@ -266,9 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"BlankInTheLibrary", {"APP/APP.OBJ", "--qlb", "MY QLB"}, "MY QLB.QLB is an invalid file name", {}},
         RefusedCase{"UnknownRoutine", {"--routines", "alpha,nosuch", "--lib", "C:\\OUT\\MY"},
                     "nosuch is not in the database: build it again with: talmorex build", {}},
-        RefusedCase{"NoLibraryForRoutines", {"--routines", "alpha"},
-                    "You did not request any work to be done: give --lib NAME or --qlb NAME", {}},
-        RefusedCase{"NoSavedList", {"--list", "GONE"}, "GONE.TLX: file not found", {}},
+        RefusedCase{"NoSavedList", {"--list", "GONE"}, "C:\\GONE.TLX: file not found", {}},
         // The batch file stays; no response file is written.
         RefusedCase{"MissingLinker", {"APP/APP.OBJ"},
                     "C:\\BIN\\NOLINK.EXE Not found.  You need to update your defaults: enter them with talmorex, "
@@ -279,6 +299,74 @@ INSTANTIATE_TEST_SUITE_P(
                     "choice 3 (UPDATE DEFAULTS)",
                     {"ML.BAT", "LIBRARY.MAK", "QUICKLIB.MQL"}}),
     [](const auto& test_info) { return std::string(test_info.param.name); });
+
+
+// A request that leaves out both libraries asks for nothing: wrong usage,
+// said with what left them out, and nothing written (the screens' choice 4
+// would write a batch file that only echoes).
+struct NothingCase {
+  const char* name;
+  std::vector<std::string> args;  // after "make"
+  const char* said;               // the first line on stderr
+};
+
+class MakeNothing : public MakeCommand, public ::testing::WithParamInterface<NothingCase> {};
+
+TEST_P(MakeNothing, IsWrongUsageAndWritesNothing) {
+  const NothingCase& c = GetParam();
+  // The list's library names, then the defaults and one routine.
+  host.drive().write("NONAMES.TLX", crlf({"", "", "", "", "", "", "", "", "", "", "", "", "alpha"}));
+  host.drive().write("QLBONLY.TLX", crlf({"", "C:\\OUT\\Q.QLB", "", "", "", "", "", "", "", "", "", "", "alpha"}));
+  const std::set<fs::path> before = [&] {
+    std::set<fs::path> files;
+    for (const auto& e : fs::recursive_directory_iterator(host.drive().path())) files.insert(e.path());
+    return files;
+  }();
+  std::vector<std::string> args = {"make"};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  const Result r = run_talmorex(host, args);
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(test::text_lines(r.err), (std::vector<std::string>{
+                                         std::string("talmorex make: ") + c.said,
+                                         "usage: talmorex make (FILE.OBJ | --routines NAME[,NAME...] | --list "
+                                         "SAVED.TLX) [--lib NAME|none] [--qlb NAME|none] [--run]"}));
+  std::set<fs::path> after;
+  for (const auto& e : fs::recursive_directory_iterator(host.drive().path())) after.insert(e.path());
+  EXPECT_EQ(after, before);
+}
+
+constexpr char kRoutinesWithoutName[] =
+    "nothing to build: --routines builds a library only when --lib NAME or --qlb NAME names one";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MakeNothing,
+    ::testing::Values(
+        NothingCase{"ObjectFileNeither", {"APP/APP.OBJ", "--lib", "none", "--qlb", "none"},
+                    "nothing to build: --lib none and --qlb none leave out both libraries"},
+        NothingCase{"ObjectFileNeitherRun", {"APP\\APP.OBJ", "--lib=none", "--qlb=NONE", "--run"},
+                    "nothing to build: --lib none and --qlb NONE leave out both libraries"},
+        NothingCase{"RoutinesQuickLibraryNone", {"--routines", "alpha,gamma", "--qlb", "none"}, kRoutinesWithoutName},
+        NothingCase{"RoutinesNoName", {"--routines", "alpha"}, kRoutinesWithoutName},
+        NothingCase{"RoutinesLibNone", {"--routines", "alpha", "--lib", "none"}, kRoutinesWithoutName},
+        NothingCase{"RoutinesBothNone", {"--routines", "alpha", "--lib", "none", "--qlb", "none"},
+                    "nothing to build: --lib none and --qlb none leave out both libraries"},
+        NothingCase{"ListWithoutNames", {"--list", "NONAMES"}, "nothing to build: NONAMES.TLX names no library"},
+        NothingCase{"ListQuickLibraryNone", {"--list", "QLBONLY", "--qlb", "none"},
+                    "nothing to build: QLBONLY.TLX names no LIB library and --qlb none leaves out the Quick "
+                    "library"},
+        NothingCase{"ListLibNone", {"--list", "NONAMES.TLX", "--lib", "none"},
+                    "nothing to build: --lib none leaves out the LIB library and NONAMES.TLX names no Quick "
+                    "library"}),
+    [](const auto& test_info) { return std::string(test_info.param.name); });
+
+// Without a library given, choice 1 of a list still takes the list's own.
+TEST_F(MakeCommand, AListThatNamesOnlyAQuickLibraryBuildsIt) {
+  host.drive().write("QLBONLY.TLX", crlf({"", "C:\\OUT\\Q.QLB", "", "", "", "", "", "", "", "", "", "", "alpha"}));
+  const Result r = run_talmorex(host, {"make", "--list", "QLBONLY"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "C:\\WORK\\ML.BAT\nC:\\WORK\\QUICKLIB.MQL\n");
+}
 
 }  // namespace
 }  // namespace tx

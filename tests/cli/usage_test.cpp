@@ -20,7 +20,8 @@ TEST(CommandLineHelp, HelpAndVersionGoToStdout) {
   test::ScriptedHost host;
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--help"}, {"-h"}, {"help"}, {"help", "xref"}, {"xref", "--help"},
-        {"make", "--run", "--help"}, {"help", "needs"}, {"check", "-h"}, {"help", "build"}}) {
+        {"make", "--run", "--help"}, {"help", "needs"}, {"check", "-h"}, {"help", "build"}, {"help", "help"},
+        {"--help", "build"}, {"help", "--help"}}) {
     const Result r = run_talmorex(host, args);
     EXPECT_EQ(r.status, 0) << args[0];
     EXPECT_EQ(r.err, "") << args[0];
@@ -36,6 +37,28 @@ TEST(CommandLineHelp, HelpAndVersionGoToStdout) {
   const Result lib = run_talmorex(host, {"help", "lib"});
   EXPECT_EQ(lib.status, 0);
   EXPECT_EQ(lib.out.rfind("Usage: talmorex lib LIBRARY", 0), 0u) << lib.out;
+
+  // Each command's help three ways: help COMMAND, --help COMMAND, COMMAND --help.
+  for (const char* command : {"build", "xref", "needs", "check", "make", "demo", "help"}) {
+    const std::string own = run_talmorex(host, {"help", command}).out;
+    EXPECT_EQ(own.rfind(std::string("usage: talmorex ") + command, 0), 0u) << own;
+    EXPECT_EQ(run_talmorex(host, {"--help", command}).out, own) << command;
+    EXPECT_EQ(run_talmorex(host, {"-h", command}).out, own) << command;
+    EXPECT_EQ(run_talmorex(host, {command, "--help"}).out, own) << command;
+  }
+  EXPECT_EQ(run_talmorex(host, {"--help", "lib"}).out, lib.out);
+  // The summaries of the commands stand in one column.
+  std::size_t column = 0;
+  int listed = 0;
+  for (const std::string& line : text_lines(help)) {
+    std::smatch m;
+    if (!std::regex_match(line, m, std::regex("  ([a-z]+) +([^ ].*)"))) continue;
+    ++listed;
+    if (column == 0) column = static_cast<std::size_t>(m.position(2));
+    EXPECT_EQ(static_cast<std::size_t>(m.position(2)), column) << line;
+  }
+  EXPECT_EQ(listed, 8);
+  EXPECT_EQ(column, 9u);  // two blanks after the longest name
 
   const Result v = run_talmorex(host, {"--version"});
   EXPECT_EQ(v.status, 0);
@@ -82,18 +105,37 @@ INSTANTIATE_TEST_SUITE_P(
                   "usage: talmorex xref [NAME...] [--json]"},
         UsageCase{"ValueForAFlag", {"check", "--json=yes"}, "talmorex check: --json takes no value",
                   "usage: talmorex check [--json]"},
-        UsageCase{"CheckWithANames", {"check", "alpha"}, "talmorex check: no arguments but --json",
+        UsageCase{"CheckWithNames", {"check", "alpha", "beta"}, "talmorex check: takes only --json, not alpha beta",
                   "usage: talmorex check [--json]"},
         UsageCase{"BuildOption", {"build", "--json"}, "talmorex build: unknown option '--json'",
                   "usage: talmorex build [DIR...]"},
         UsageCase{"NeedsNothing", {"needs", "--json"}, "talmorex needs: which object file?",
                   "usage: talmorex needs FILE.OBJ [--json]"},
-        UsageCase{"NeedsTwo", {"needs", "A.OBJ", "B.OBJ"}, "talmorex needs: one object file at a time",
+        UsageCase{"NeedsTwo", {"needs", "A.OBJ", "B.OBJ"}, "talmorex needs: one object file at a time, not A.OBJ B.OBJ",
                   "usage: talmorex needs FILE.OBJ [--json]"},
         UsageCase{"MakeNothing", {"make", "--run"}, "talmorex make: for what? give FILE.OBJ, --routines or --list",
                   kMakeUsage},
         UsageCase{"MakeTwoSources", {"make", "A.OBJ", "--list", "X"},
-                  "talmorex make: one of FILE.OBJ, --routines and --list", kMakeUsage},
+                  "talmorex make: one of FILE.OBJ, --routines and --list, not A.OBJ and --list", kMakeUsage},
+        UsageCase{"MakeThreeSources", {"make", "--routines", "a", "A.OBJ", "B.OBJ"},
+                  "talmorex make: one of FILE.OBJ, --routines and --list, not A.OBJ, B.OBJ and --routines",
+                  kMakeUsage},
+        // Nothing to build is said before the defaults and the database are
+        // looked for (this drive has neither).
+        UsageCase{"MakeNoLibrary", {"make", "--routines", "A,B", "--qlb", "none"},
+                  "talmorex make: nothing to build: --routines builds a library only when --lib NAME or --qlb "
+                  "NAME names one",
+                  kMakeUsage},
+        UsageCase{"MakeNeitherLibrary", {"make", "X.OBJ", "--lib", "none", "--qlb", "none"},
+                  "talmorex make: nothing to build: --lib none and --qlb none leave out both libraries", kMakeUsage},
+        UsageCase{"HelpForTwo", {"help", "make", "xref"}, "talmorex help: one command at a time, not make xref",
+                  "usage: talmorex help [COMMAND]"},
+        UsageCase{"HelpOption", {"--help", "--json"}, "talmorex help: unknown option '--json'",
+                  "usage: talmorex help [COMMAND]"},
+        UsageCase{"HelpAfterHelpForNoCommand", {"-h", "bogus"}, "talmorex help: no command 'bogus'",
+                  "usage: talmorex help [COMMAND]"},
+        UsageCase{"DemoTwo", {"demo", "a", "b"}, "talmorex demo: one directory only, not a b",
+                  "usage: talmorex demo DIR"},
         UsageCase{"MakeWithoutValue", {"make", "A.OBJ", "--lib"}, "talmorex make: --lib needs a value", kMakeUsage},
         UsageCase{"MakeEmptyValue", {"make", "A.OBJ", "--qlb="}, "talmorex make: --qlb needs a value", kMakeUsage},
         UsageCase{"MakeNoRoutine", {"make", "--routines", " , "}, "talmorex make: --routines names no routine",

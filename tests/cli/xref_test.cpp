@@ -51,6 +51,8 @@ TEST_F(XrefCommand, AllIsTheReportFileOfAllMode) {
   EXPECT_EQ(r.err, "");
 }
 
+// Each name is found as Individual mode finds it, and its lines come in the
+// shape the full listing has them: with the separator after each.
 TEST_F(XrefCommand, NamesAreFoundAsIndividualModeFindsThem) {
   ASSERT_EQ(run({"2", "F", "Enter", "ONE.TXT", "Enter", "I", "Enter", "?", "ps", "Enter", "Enter", "x", "6"}), 0);
   const std::string one = host.drive().read("ONE.TXT");
@@ -58,14 +60,23 @@ TEST_F(XrefCommand, NamesAreFoundAsIndividualModeFindsThem) {
   // Case does not matter; each name's lines follow the other's.
   const Result r = run_talmorex(host, {"xref", "PS", "Alpha"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, unix_lines(one + public_lines("alpha", builder_path(1), builder_needed(1))));
+  EXPECT_EQ(r.out, unix_lines(one + test::separator() + public_lines("alpha", builder_path(1), builder_needed(1)) +
+                              test::separator()));
   EXPECT_EQ(r.err, "");
+  // Each name's part is the one the full listing has for it.
+  const std::string all = run_talmorex(host, {"xref"}).out;
+  for (int m = 1; m <= 20; ++m) {
+    const std::string part = run_talmorex(host, {"xref", builder_public(m)}).out;
+    EXPECT_NE(all.find(part), std::string::npos) << builder_public(m) << ":\n" << part;
+    EXPECT_EQ(part.substr(part.size() - 82), "\n" + std::string(79, '-') + "\n\n") << builder_public(m);
+  }
 }
 
 TEST_F(XrefCommand, NameNotInTheDatabase) {
   const Result r = run_talmorex(host, {"xref", "tail", "nosuch", "pb"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, unix_lines(public_lines("tail", builder_path(20), {}) + public_lines("pb", builder_path(2), {})));
+  EXPECT_EQ(r.out, unix_lines(public_lines("tail", builder_path(20), {}) + test::separator() +
+                              public_lines("pb", builder_path(2), {}) + test::separator()));
   EXPECT_EQ(r.err, "talmorex xref: nosuch is not in the database\n");
 }
 

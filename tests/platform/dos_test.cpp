@@ -354,6 +354,50 @@ TEST_F(DosFiles, UnseenEntriesSayWhy) {
   EXPECT_EQ(unseen_entries("\\SRC\\APP.OBJ", unseen), doserr::kPathNotFound);
 }
 
+// A host path given where a DOS path is wanted: its DOS name on the drive
+// that holds it most deeply, or where the way to it is blocked and why.
+TEST_F(DosFiles, HostPathsLeadToTheirDosNames) {
+  namespace fs = std::filesystem;
+  test::TempDir outside;
+  h.drive().write("HiTechCharles__QBasic_AppsGames/very long name.obj", "");
+  h.drive().write("odd+dir/X.OBJ", "");
+  h.drive().mkdir("NESTED/Deeper");
+  fs::create_directory_symlink(outside.path(), h.drive().path() / "AWAY");
+  fs::create_directory_symlink("SRC", h.drive().path() / "INSIDE");
+  const std::string root = fs::canonical(h.drive().path()).string();
+  h.extra_drives = ";D=" + root + "/NESTED";
+  h.start_subdir = "SRC";
+  h.reset();
+  const struct {
+    std::string path;
+    bool exists;
+    int drive;
+    std::string dos;
+    std::string unseen;  // below the root
+    std::string why;
+  } cases[] = {
+      {root, true, 2, "C:\\", "", ""},
+      {"App.obj", true, 2, "C:\\SRC\\APP.OBJ", "", ""},  // relative to the start directory
+      {"../SRC/./LIB/util.OBJ", true, 2, "C:\\SRC\\LIB\\UTIL.OBJ", "", ""},
+      {root + "/HiTechCharles__QBasic_AppsGames/very long name.obj", true, 2, "C:\\HITECH~1\\VERYLO~1.OBJ", "", ""},
+      {root + "/INSIDE/App.obj", true, 2, "C:\\SRC\\APP.OBJ", "", ""},  // where the link leads
+      {root + "/NESTED/Deeper", true, 3, "D:\\DEEPER", "", ""},
+      {root + "/odd+dir/X.OBJ", true, 2, "", "/odd+dir", "its name has no DOS form (DOSBox shows it as ODD+DIR)"},
+      {root + "/AWAY", true, -1, "", "", ""},
+      {outside.path().string(), true, -1, "", "", ""},
+      {root + "/SRC/nosuch.obj", false, -1, "", "", ""},
+      {"", false, -1, "", "", ""},
+  };
+  for (const auto& c : cases) {
+    const HostEntryPlace place = locate_host_entry(c.path);
+    EXPECT_EQ(place.exists, c.exists) << c.path;
+    EXPECT_EQ(place.drive, c.drive) << c.path;
+    EXPECT_EQ(place.dos, c.dos) << c.path;
+    EXPECT_EQ(place.unseen, c.unseen.empty() ? "" : root + c.unseen) << c.path;
+    EXPECT_EQ(place.why, c.why) << c.path;
+  }
+}
+
 TEST(DosEnvironment, PathInDosForm) {
   ScriptedHost h;
   test::TempDir outside;

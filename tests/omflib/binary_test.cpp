@@ -85,7 +85,10 @@ TEST_F(Binary, ExitStatuses) {
       {"a listing", {"--list", "APP\\NONE.LIB"}, 1, "Error: C:\\APP\\NONE.LIB: file not found"},
       {"a damaged library", {"--list", "BAD.LIB"}, 1, "Error: C:\\BAD.LIB: damaged library: no library header record"},
       {"wrong usage", {"--list"}, 2, "Usage: talmorex lib LIBRARY [/PAGESIZE:n] [operations] [, [listfile] [, [newlibrary]]] [;]"},
-      {"a library that cannot be written", {"DIR", "+APP\\ORDERS;"}, 1, "Error: C:\\DIR.LIB: cannot be written (DOS error 5)"},
+      {"a library that cannot be written", {"DIR", "+APP\\ORDERS;"}, 1, "Error: C:\\DIR.LIB cannot be written: is a directory"},
+      {"an object file that is not there", {"NEW", "+APP\\NONE;"}, 1, "Error: C:\\APP\\NONE.OBJ: file not found"},
+      {"an unknown option", {"NEW", "+APP\\ORDERS/HANOI;"}, 1,
+       "Error: /HANOI: unknown option (a path takes \\ between directories: APP\\ORDERS\\HANOI)"},
       {"help", {"--help"}, 0, "Usage: talmorex lib LIBRARY [/PAGESIZE:n] [operations] [, [listfile] [, [newlibrary]]] [;]"},
   };
   drive.mkdir("DIR.LIB");
@@ -109,7 +112,8 @@ TEST_F(Binary, TheJsonListingReadsBackInAJsonParser) {
       "assert d[\"library\"] == \"C:\\\\APP\\\\ORDERS.LIB\"; "
       "assert [m[\"name\"] for m in d[\"members\"]] == [\"ORDERS\", \"PADS\"]; "
       "assert d[\"members\"][1][\"publics\"] == [\"PADLEFT\", \"PADRIGHT\"]; "
-      "assert [e[\"module\"] for e in d[\"dictionary\"]] == [\"ORDERS\", \"PADS\", \"PADS\"]; "
+      "assert [(e[\"name\"], e[\"module\"]) for e in d[\"dictionary\"]] == "
+      "[(\"ORDERS!\", \"ORDERS\"), (\"ORDERSMAIN\", \"ORDERS\"), (\"PADLEFT\", \"PADS\"), (\"PADRIGHT\", \"PADS\"), (\"PADS!\", \"PADS\")]; "
       "assert d[\"warnings\"] == []' " +
       (drive.path() / "LIST.JSON").string();
   EXPECT_EQ(std::system(check.c_str()), 0) << r.out;

@@ -57,6 +57,9 @@ inline constexpr int kMaxReadBlocks = 255;
 // The most names the blocks of a library can hold, one a bucket: more
 // PUBLIC names or modules than that no dictionary can lead a linker to.
 inline constexpr std::size_t kMaxEntries = static_cast<std::size_t>(kMaxReadBlocks) * 37;
+// The largest library that can be read: its members, and the largest
+// dictionary after them.
+inline constexpr std::uint64_t kMaxLibraryBytes = kMaxFileBytes + static_cast<std::uint64_t>(kMaxReadBlocks) * kBlockSize;
 // Every module has an entry of its own name followed by this mark (ORDERS!),
 // which leads to its page.
 inline constexpr char kModuleEntryMark = '!';

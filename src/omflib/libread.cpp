@@ -22,8 +22,8 @@ std::string hex_byte(std::uint8_t v) {
 bool read_library(ByteSource& source, Library& library, std::string& why) {
   library = Library{};
   const std::uint64_t size = source.size();
-  if (size > libfmt::kMaxFileBytes + static_cast<std::uint64_t>(libfmt::kMaxReadBlocks) * libfmt::kBlockSize) {
-    why = "too large: " + std::to_string(size) + " bytes, more than a library addresses (65,535 pages of 32,768 bytes)";
+  if (size > libfmt::kMaxLibraryBytes) {
+    why = "larger than a library can be (" + std::to_string(size) + " bytes)";
     return false;
   }
   RecordWindow window(source, size);

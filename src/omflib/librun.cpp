@@ -58,6 +58,18 @@ std::string too_large(std::uint64_t size) {
   return "too large: " + std::to_string(size) + " bytes; a library holds at most 65,535 pages of 32,768 bytes";
 }
 
+// The library's reading, after the check of its size: the reason, in the
+// words of a message, when it cannot be read.
+bool read_whole_library(ByteSource& source, Library& library, std::string& why) {
+  if (source.size() > libfmt::kMaxLibraryBytes) {
+    why = too_large(source.size());
+    return false;
+  }
+  if (read_library(source, library, why)) return true;
+  why = "damaged library: " + why;
+  return false;
+}
+
 // Writes under a file number opened for output.
 class FileSink final : public ByteSink {
  public:
@@ -178,8 +190,8 @@ class Librarian {
       error("Error: " + library + ": " + read_error_text(request_.library, err));
       return false;
     }
-    if (!read_library(*library_source_, read, why)) {
-      error("Error: " + library + ": damaged library: " + why);
+    if (!read_whole_library(*library_source_, read, why)) {
+      error("Error: " + library + ": " + why);
       return false;
     }
     inputs_.push_back({request_.library, "the library"});
@@ -227,18 +239,14 @@ class Librarian {
       size = source->size();
       inputs_.push_back({path, "an input of this run"});
     }
-    if (size > libfmt::kMaxFileBytes) {
-      error("Error: " + full + ": " + too_large(size));
-      return false;
-    }
     std::uint8_t first = 0;
     if (size > 0 && source->read(0, &first, 1) != 1) first = 0;
     std::string why;
     if (first == omf::kLIBHDR) {
       // + of a library adds every module it holds.
       Library other;
-      if (!read_library(*source, other, why)) {
-        error("Error: " + full + ": damaged library: " + why);
+      if (!read_whole_library(*source, other, why)) {
+        error("Error: " + full + ": " + why);
         return false;
       }
       for (const auto& m : other.members) {
@@ -250,6 +258,10 @@ class Librarian {
         modules.push_back(std::move(in));
       }
     } else {
+      if (size > libfmt::kMaxFileBytes) {
+        error("Error: " + full + ": " + too_large(size));
+        return false;
+      }
       LibraryInput in;
       const std::size_t held = names_held();
       if (size == 0 || !read_object_module(*source, 0, size, in.module, &why,
@@ -500,6 +512,15 @@ int list_command(const std::string& name, bool json, std::ostream& out) {
   const std::unique_ptr<ByteSource> source = open_listed(name, shown, why);
   Library library;
   if (source == nullptr) {
+    if (json) {
+      out << "{\"library\": " << json_string(shown) << ", \"error\": " << json_string(why) << "}\n";
+    } else {
+      out << "Error: " << shown << ": " << why << "\n";
+    }
+    return 1;
+  }
+  if (source->size() > libfmt::kMaxLibraryBytes) {
+    why = too_large(source->size());
     if (json) {
       out << "{\"library\": " << json_string(shown) << ", \"error\": " << json_string(why) << "}\n";
     } else {

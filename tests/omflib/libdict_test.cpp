@@ -256,6 +256,59 @@ TEST(DictionaryLayout, ANameCrossesAFullBlockWithTheBucketCarriedOn) {
   }
 }
 
+// A search that counts its 37 steps over the blocks it has tried: an empty
+// bucket of a full block moves it on without starting the count again (as
+// some readers of libraries search).
+std::optional<std::uint16_t> counted_find(const std::vector<std::uint8_t>& d, int blocks, const std::string& name) {
+  const DictionaryHash h = dictionary_start(name, blocks);
+  int block = h.block, bucket = h.bucket, counted = 0;
+  for (int tried = 0; tried < blocks;) {
+    const std::uint8_t* b = d.data() + static_cast<std::size_t>(block) * kBlock;
+    const std::size_t at = b[bucket] * 2u;
+    if (at == 0) {
+      if (b[37] != 0xFF) return std::nullopt;
+      block = (block + h.block_step) % blocks;
+      ++tried;
+      continue;
+    }
+    if (same_name(std::string_view(reinterpret_cast<const char*>(b + at + 1), b[at]), name)) {
+      return static_cast<std::uint16_t>(b[at + 1 + b[at]] | b[at + 2 + b[at]] << 8);
+    }
+    bucket = (bucket + h.bucket_step) % 37;
+    if (++counted == 37) {
+      counted = 0;
+      block = (block + h.block_step) % blocks;
+      ++tried;
+    }
+  }
+  return std::nullopt;
+}
+
+TEST(DictionaryBuild, ADenseDictionaryIsFoundByBothKindsOfSearch) {
+  // Names of 1 to 40 characters and short module names, as many as 251
+  // blocks hold: most blocks fill up and names cross them.
+  std::vector<DictionaryEntry> entries;
+  std::uint32_t seed = 7;
+  for (int i = 0; entries.size() < 6000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    std::string n = "n" + std::to_string(i);
+    n.resize(1 + (seed >> 8) % 40, 'x');
+    if (n.size() < 2 + std::to_string(i).size()) n = "n" + std::to_string(i);
+    entries.push_back({n, static_cast<std::uint16_t>(i)});
+    entries.push_back({"M" + std::to_string(i) + "!", static_cast<std::uint16_t>(i)});
+  }
+  std::vector<std::uint8_t> d;
+  const int blocks = build_dictionary(entries, d);
+  ASSERT_GT(blocks, 0);
+  int full = 0;
+  for (int b = 0; b < blocks; ++b) full += at(d, b, 37) == 0xFF;
+  EXPECT_GT(full, blocks / 2);
+  for (const auto& e : entries) {
+    ASSERT_EQ(dictionary_find(d, blocks, e.name), e.page) << e.name;
+    ASSERT_EQ(counted_find(d, blocks, e.name), e.page) << e.name;
+  }
+}
+
 bool is_prime(int n) {
   for (int k = 2; k * k <= n; ++k) {
     if (n % k == 0) return false;

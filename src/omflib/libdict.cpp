@@ -51,45 +51,24 @@ void put_entry(std::uint8_t* b, int bucket, std::size_t at, const DictionaryEntr
   b[libfmt::kFreeSpaceByte] = static_cast<std::uint8_t>(std::min<std::size_t>(next, libfmt::kBlockFull));
 }
 
+// Places one entry on the path a linker's search of its name takes (see
+// dictionary_find): Yes, or NoPlace when the path ends without a place.
+//
 // Some readers of libraries (a dictionary check among them) count the 37
 // steps of a search over the blocks it has tried, not block by block: an
 // empty bucket of a full block moves them on to the next block without
 // starting the count again, and the 37th step since it last started does.
-// True when such a search for the name reaches the bucket, so that it
-// finds the entry put there.
-bool counted_search_reaches(const std::vector<std::uint8_t>& dict, int blocks, const DictionaryHash& h, int target_block,
-                            int target_bucket) {
-  int block = h.block;
-  int bucket = h.bucket;
-  int counted = 0;
-  for (int tried = 0; tried < blocks;) {
-    const std::uint8_t* b = dict.data() + static_cast<std::size_t>(block) * libfmt::kBlockSize;
-    if (block == target_block && bucket == target_bucket) return true;
-    if (b[bucket] == 0) {
-      if (!is_full(b)) return false;
-      block = (block + h.block_step) % blocks;
-      ++tried;
-      continue;
-    }
-    bucket = (bucket + h.bucket_step) % libfmt::kBuckets;
-    if (++counted == libfmt::kBuckets) {
-      counted = 0;
-      block = (block + h.block_step) % blocks;
-      ++tried;
-    }
-  }
-  return false;
-}
+// Such a search follows the same path until its count reaches 37 inside a
+// block the linker's search goes on in; a place after that point it would
+// not reach: OutOfReach (then the names take another order or more blocks).
+enum class Placed { Yes, NoPlace, OutOfReach };
 
-// Places one entry on the path a linker's search of its name takes (see
-// dictionary_find); false when the path ends without a place, or at a place
-// that a search counting its steps over the blocks would not reach (more
-// blocks then hold the names).
-bool place(std::vector<std::uint8_t>& dict, int blocks, const DictionaryEntry& entry) {
+Placed place(std::vector<std::uint8_t>& dict, int blocks, const DictionaryEntry& entry) {
   const DictionaryHash h = dictionary_start(entry.name, blocks);
   const std::size_t need = entry_size(entry.name.size());
   int block = h.block;
   int bucket = h.bucket;
+  int counted = 0;  // the counting search's steps
   for (int tried = 0; tried < blocks; ++tried) {
     std::uint8_t* b = block_at(dict, block);
     bool stepped_through = true;  // 37 steps, every bucket taken
@@ -103,16 +82,21 @@ bool place(std::vector<std::uint8_t>& dict, int blocks, const DictionaryEntry& e
           b[libfmt::kFreeSpaceByte] = libfmt::kBlockFull;
           break;
         }
-        if (!counted_search_reaches(dict, blocks, h, block, bucket)) return false;
         put_entry(b, bucket, at, entry);
-        return true;
+        return Placed::Yes;
       }
       bucket = (bucket + h.bucket_step) % libfmt::kBuckets;
+      if (++counted == libfmt::kBuckets) {
+        counted = 0;
+        // The counting search leaves the block here; the linker's does too
+        // only after its 37th step in it.
+        if (step + 1 < libfmt::kBuckets) return Placed::OutOfReach;
+      }
     }
     if (stepped_through) b[libfmt::kFreeSpaceByte] = libfmt::kBlockFull;
     block = (block + h.block_step) % blocks;
   }
-  return false;
+  return Placed::NoPlace;
 }
 
 }  // namespace
@@ -149,9 +133,9 @@ DictionaryHash dictionary_start(std::string_view name, int blocks) {
 namespace {
 
 // Places the entries in the order given; the position in order of the one
-// that found no place, or order.size().
+// that found no place (and why), or order.size().
 std::size_t layout_in_order(const std::vector<DictionaryEntry>& entries, const std::vector<std::size_t>& order, int blocks,
-                            std::vector<std::uint8_t>& out) {
+                            std::vector<std::uint8_t>& out, Placed* why = nullptr) {
   out.assign(static_cast<std::size_t>(std::max(blocks, 0)) * libfmt::kBlockSize, 0);
   if (blocks < 1) return order.empty() ? 0 : order.size() - 1;
   for (int b = 0; b < blocks; ++b) {
@@ -159,7 +143,11 @@ std::size_t layout_in_order(const std::vector<DictionaryEntry>& entries, const s
         static_cast<std::uint8_t>(libfmt::kFirstEntry / libfmt::kWordSize);
   }
   for (std::size_t i = 0; i < order.size(); ++i) {
-    if (!place(out, blocks, entries[order[i]])) return i;
+    const Placed placed = place(out, blocks, entries[order[i]]);
+    if (placed != Placed::Yes) {
+      if (why != nullptr) *why = placed;
+      return i;
+    }
   }
   return order.size();
 }
@@ -186,11 +174,14 @@ int build_dictionary(const std::vector<DictionaryEntry>& entries, std::vector<st
   const std::size_t least = std::max((entries.size() + libfmt::kBuckets - 1) / libfmt::kBuckets, (bytes + room - 1) / room);
   for (int blocks = static_cast<int>(std::max<std::size_t>(least, 2)); blocks <= libfmt::kMaxDictionaryBlocks; ++blocks) {
     if (!is_prime(blocks)) continue;
-    // A name that finds no place goes first in the next try.
+    // A name whose place a counting search would not reach goes first in
+    // the next try; one that finds no place at all needs more blocks.
     std::vector<std::size_t> order = in_turn(entries.size());
     for (int attempt = 0; attempt < kTries; ++attempt) {
-      const std::size_t failed = layout_in_order(entries, order, blocks, out);
+      Placed why = Placed::Yes;
+      const std::size_t failed = layout_in_order(entries, order, blocks, out, &why);
       if (failed == order.size()) return blocks;
+      if (why == Placed::NoPlace) break;
       std::rotate(order.begin(), order.begin() + static_cast<long>(failed), order.begin() + static_cast<long>(failed) + 1);
     }
   }

@@ -8,6 +8,7 @@
 #include <istream>
 #include <ostream>
 #include <sstream>
+#include <unordered_map>
 
 #include "omflib/libformat.h"
 #include "omflib/libint.h"
@@ -93,11 +94,19 @@ class NulSink final : public ByteSink {
   bool write(std::span<const std::uint8_t>) override { return true; }
 };
 
-// A file the run is to write, and what it is to the user.
+// A file the run is to write or reads, and what it is to the user.
 struct Target {
   std::string name;
   std::string role;  // "the library", "the list file", ...
+  std::string full = {};  // its full DOS name, once asked for
 };
+
+// The last part of a full DOS name: two names of one entry have the same.
+std::string last_part(const std::string& full) {
+  const auto sep = full.find_last_of("\\:");
+  return sep == std::string::npos ? full : full.substr(sep + 1);
+}
+
 
 // A module to copy out to a file.
 struct CopyOut {
@@ -134,10 +143,11 @@ class Librarian {
 
     const bool write = !request_.exists || changed_ || request_.page_size != 0 || !request_.output.empty();
     LibraryLayout layout;
-    if (write && errors_ == 0) plan(target_name, min_page, names, layout);
+    std::vector<std::uint8_t> dictionary;
+    if (write && errors_ == 0) plan(target_name, min_page, names, layout, dictionary);
     check_targets(write);
     if (errors_ > 0) return not_written(target_name);
-    if (!write_files(write, layout, read)) return not_written(target_name);
+    if (!write_files(write, layout, dictionary, read)) return not_written(target_name);
     out_ << library_summary(target_name, write ? members_.size() : read.members.size(),
                             write ? layout.publics : public_count(read))
          << "\n";
@@ -200,30 +210,38 @@ class Librarian {
       in.module = m.module;
       in.source = library_source_;
       in.offset = m.offset;
-      members_.push_back(std::move(in));
+      add_member(std::move(in));
     }
     return true;
   }
 
   std::size_t find(const std::string& module) const {
+    if (named_.count(ascii_upper(module)) == 0) return members_.size();
     for (std::size_t i = 0; i < members_.size(); ++i) {
       if (same_name(members_[i].module.name, module)) return i;
     }
     return members_.size();
   }
 
-  std::size_t names_held() const {
-    std::size_t n = 0;
-    for (const auto& m : members_) n += m.module.publics.size();
-    return n;
+  void add_member(LibraryInput in) {
+    ++named_[ascii_upper(in.module.name)];
+    names_held_ += in.module.publics.size();
+    members_.push_back(std::move(in));
+  }
+
+  void erase_member(std::size_t at) {
+    const std::string key = ascii_upper(members_[at].module.name);
+    if (--named_[key] == 0) named_.erase(key);
+    names_held_ -= members_[at].module.publics.size();
+    members_.erase(members_.begin() + static_cast<long>(at));
   }
 
   // The modules of an object file or a library for + and -+; false, with
   // its error, when it cannot be added.
   bool load(const std::string& name, std::vector<LibraryInput>& modules) {
     const std::string path = with_default_extension(name, ".OBJ");
-    const std::string full = shown_name(path);
     const std::string device = device_name(path);
+    const auto full = [&] { return shown_name(path); };
     if (!device.empty() && device != kNul) {
       error("Error: " + device + ": a device, not an object file");
       return false;
@@ -233,20 +251,21 @@ class Librarian {
     if (device.empty()) {
       const int err = source->open();
       if (err != doserr::kOk) {
-        error("Error: " + full + ": " + read_error_text(path, err));
+        error("Error: " + full() + ": " + read_error_text(path, err));
         return false;
       }
       size = source->size();
       inputs_.push_back({path, "an input of this run"});
     }
-    std::uint8_t first = 0;
-    if (size > 0 && source->read(0, &first, 1) != 1) first = 0;
+    RecordWindow window(*source, size);
+    const auto head = window.bytes(0, 1);
+    const std::uint8_t first = head.empty() ? 0 : head[0];
     std::string why;
     if (first == omf::kLIBHDR) {
       // + of a library adds every module it holds.
       Library other;
       if (!read_whole_library(*source, other, why)) {
-        error("Error: " + full + ": " + why);
+        error("Error: " + full() + ": " + why);
         return false;
       }
       for (const auto& m : other.members) {
@@ -259,14 +278,13 @@ class Librarian {
       }
     } else {
       if (size > libfmt::kMaxFileBytes) {
-        error("Error: " + full + ": " + too_large(size));
+        error("Error: " + full() + ": " + too_large(size));
         return false;
       }
       LibraryInput in;
-      const std::size_t held = names_held();
-      if (size == 0 || !read_object_module(*source, 0, size, in.module, &why,
-                                           held < libfmt::kMaxEntries ? libfmt::kMaxEntries - held : 0)) {
-        error("Error: " + full + ": not an object module" + (size == 0 ? "" : " (" + why + ")"));
+      if (size == 0 || !read_module(window, 0, in.module, &why,
+                                    names_held_ < libfmt::kMaxEntries ? libfmt::kMaxEntries - names_held_ : 0)) {
+        error("Error: " + full() + ": not an object module" + (size == 0 ? "" : " (" + why + ")"));
         return false;
       }
       // Named as the command names its file, as the DOS librarian does.
@@ -291,13 +309,13 @@ class Librarian {
             out_ << "Warning: " << module.module.name << ": module already in the library, not added\n";
             continue;
           }
-          members_.erase(members_.begin() + static_cast<long>(at));
+          erase_member(at);
         }
         if (members_.size() == libfmt::kMaxEntries) {
           error("Error: more than " + std::to_string(libfmt::kMaxEntries) + " modules, more than a dictionary can name");
           return;
         }
-        members_.push_back(std::move(module));
+        add_member(std::move(module));
         changed_ = true;
       }
       return;
@@ -312,14 +330,14 @@ class Librarian {
       copies_.push_back({members_[at], with_extension(op.name, ".OBJ")});
     }
     if (op.op == LibOp::Delete || op.op == LibOp::MoveOut) {
-      members_.erase(members_.begin() + static_cast<long>(at));
+      erase_member(at);
       changed_ = true;
     }
   }
 
-  void plan(const std::string& target_name, int min_page, const LibraryNames& names, LibraryLayout& layout) {
-    std::vector<std::uint8_t> dictionary;
-    switch (plan_library(members_, min_page, layout, dictionary)) {
+  void plan(const std::string& target_name, int min_page, const LibraryNames& names, LibraryLayout& layout,
+            std::vector<std::uint8_t>& dictionary) {
+    switch (plan_library(members_, min_page, layout, dictionary, &names)) {
       case WriteStatus::TooLarge:
         error("Error: " + target_name + ": too large: module page numbers do not fit 16 bits even in pages of 32768 bytes");
         break;
@@ -349,13 +367,18 @@ class Librarian {
       const std::string full = full_dos_name(t.name);
       auto refuse = [&](const std::string& what) { error("Error: " + full + ": " + t.role + " cannot replace " + what); };
       bool refused = false;
-      for (const auto& in : inputs_) {
+      // Only a file that is there can be one of the inputs, all of which
+      // were; and two names of one entry end alike.
+      const std::string last = last_part(full);
+      const bool there = FILEEXST(t.name);
+      for (auto& in : inputs_) {
+        if (refused || !there) break;
         // The library may replace itself; nothing else may replace it.
         if (in.role == "the library" && t.role == "the library") continue;
-        if (same_dos_entry(t.name, in.name)) {
+        if (in.full.empty()) in.full = full_dos_name(in.name);
+        if (last_part(in.full) == last && same_dos_entry(t.name, in.name)) {
           refuse(in.role);
           refused = true;
-          break;
         }
       }
       for (std::size_t j = 0; j < i && !refused; ++j) {
@@ -411,7 +434,7 @@ class Librarian {
     return true;
   }
 
-  bool write_files(bool write, const LibraryLayout& planned, const Library& read) {
+  bool write_files(bool write, LibraryLayout& planned, const std::vector<std::uint8_t>& dictionary, const Library& read) {
     Replacement replacement;
     std::vector<std::uint8_t> buffer(RecordWindow::kWindow);
     Library result;  // what the list file tells: the library as written, or as read
@@ -431,9 +454,8 @@ class Librarian {
           return false;
         }
       }
-      LibraryLayout layout;
       if (!write_target(replacement, target_, [&](ByteSink& sink) {
-            return write_library(members_, planned.page_size, sink, layout);
+            return write_planned_library(members_, planned, dictionary, sink);
           })) {
         return false;
       }
@@ -481,6 +503,8 @@ class Librarian {
   std::vector<LibraryInput> members_;
   std::vector<Target> inputs_;
   std::vector<CopyOut> copies_;
+  std::unordered_map<std::string, int> named_;  // members by upper-case name
+  std::size_t names_held_ = 0;                 // their PUBLIC names
   bool changed_ = false;
   int errors_ = 0;
 };

@@ -31,8 +31,11 @@ std::string device_name(std::string_view name) {
 }
 
 bool is_program_file(const std::string& name) {
+  // Two names of one entry end in the same DOS name.
+  const std::string full = full_dos_name(name);
+  const std::string last = ascii_upper(full.substr(full.find_last_of("\\:") + 1));
   for (const char* file : kProgramFiles) {
-    if (same_dos_entry(name, file)) return true;
+    if (last == file && same_dos_entry(name, file)) return true;
   }
   return false;
 }

@@ -33,6 +33,7 @@ DosFileSource::DosFileSource(std::string dos_name, bool close_between)
 
 DosFileSource::~DosFileSource() {
   if (number_ != 0) close_file(number_);
+  if (fd_ >= 0) ::close(fd_);
 }
 
 int DosFileSource::open() {
@@ -44,27 +45,57 @@ int DosFileSource::open() {
   const long long length = binary_length(number);
   number_ = number;
   size_ = static_cast<std::uint64_t>(std::max(length, 0LL));
+  if (close_between_) {
+    // The file the platform opened, to open again without looking the
+    // DOS name up once more.
+    struct stat st {};
+    if (resolve_dos_path(name_, host_path_) == doserr::kOk && ::stat(host_path_.c_str(), &st) == 0 &&
+        S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) == size_) {
+      device_ = static_cast<std::uint64_t>(st.st_dev);
+      inode_ = static_cast<std::uint64_t>(st.st_ino);
+    } else {
+      host_path_.clear();
+    }
+  }
   return doserr::kOk;
 }
 
-std::size_t DosFileSource::read(std::uint64_t offset, std::uint8_t* out, std::size_t count) {
-  if (number_ == 0) {
-    // Opened again after a release: it must still be the file it was.
-    const std::uint64_t before = size_;
-    if (open() != doserr::kOk) return 0;
-    if (size_ != before) {
-      size_ = before;
-      return 0;
-    }
+bool DosFileSource::reopen() {
+  if (host_path_.empty()) return false;
+  fd_ = ::open(host_path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat st {};
+  if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && static_cast<std::uint64_t>(st.st_dev) == device_ &&
+      static_cast<std::uint64_t>(st.st_ino) == inode_ && static_cast<std::uint64_t>(st.st_size) == size_) {
+    return true;
   }
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  return false;
+}
+
+std::size_t DosFileSource::read(std::uint64_t offset, std::uint8_t* out, std::size_t count) {
   if (offset >= size_) return 0;
-  return read_binary(number_, static_cast<long long>(offset), out, count);
+  if (number_ != 0) return read_binary(number_, static_cast<long long>(offset), out, count);
+  if (fd_ < 0 && !reopen()) return 0;
+  std::size_t done = 0;
+  while (done < count && offset + done < size_) {
+    const ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
 }
 
 void DosFileSource::release() {
-  if (close_between_ && number_ != 0) {
+  if (!close_between_) return;
+  if (number_ != 0) {
     close_file(number_);
     number_ = 0;
+  }
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
   }
 }
 

@@ -75,6 +75,20 @@ bool zeros(ByteSink& out, std::uint64_t count) {
 WriteStatus write_member(const LibraryInput& m, ByteSink& out, std::vector<std::uint8_t>& buffer) {
   ByteSource& source = *m.source;
   const ObjectModule& module = m.module;
+  if (module.size <= buffer.size()) {
+    // One read of the whole module.
+    const auto size = static_cast<std::size_t>(module.size);
+    WriteStatus status = WriteStatus::Ok;
+    if (source.read(m.offset, buffer.data(), size) != size) {
+      status = WriteStatus::ReadFailed;
+    } else if (!out.write(std::span<const std::uint8_t>(buffer.data(), module.header_size)) ||
+               (!m.libmod.empty() && !out.write(libmod_record(m.libmod))) ||
+               !out.write(std::span<const std::uint8_t>(buffer.data() + module.header_size, size - module.header_size))) {
+      status = WriteStatus::WriteFailed;
+    }
+    source.release();
+    return status;
+  }
   WriteStatus status = copy(source, m.offset, module.header_size, out, buffer);
   if (status == WriteStatus::Ok && !m.libmod.empty() && !out.write(libmod_record(m.libmod))) {
     status = WriteStatus::WriteFailed;
@@ -135,7 +149,7 @@ int smallest_page_size(const std::vector<std::uint64_t>& member_sizes, int min_p
 }
 
 WriteStatus plan_library(const std::vector<LibraryInput>& members, int min_page_size, LibraryLayout& layout,
-                         std::vector<std::uint8_t>& dictionary) {
+                         std::vector<std::uint8_t>& dictionary, const LibraryNames* known_names) {
   layout = LibraryLayout{};
   dictionary.clear();
   const std::vector<std::uint64_t> sizes = sizes_of(members);
@@ -145,7 +159,9 @@ WriteStatus plan_library(const std::vector<LibraryInput>& members, int min_page_
   const auto offsets = member_offsets(sizes, page, end);
 
   // Each member's PUBLIC names that it keeps, then its own name.
-  const LibraryNames names = library_names(members);
+  LibraryNames computed;
+  if (known_names == nullptr) computed = library_names(members);
+  const LibraryNames& names = known_names != nullptr ? *known_names : computed;
   std::vector<DictionaryEntry> entries;
   entries.reserve(names.names.size() + members.size());
   std::size_t next = 0;
@@ -177,6 +193,11 @@ WriteStatus write_library(const std::vector<LibraryInput>& members, int min_page
   std::vector<std::uint8_t> dictionary;
   const WriteStatus planned = plan_library(members, min_page_size, layout, dictionary);
   if (planned != WriteStatus::Ok) return planned;
+  return write_planned_library(members, layout, dictionary, out);
+}
+
+WriteStatus write_planned_library(const std::vector<LibraryInput>& members, LibraryLayout& layout,
+                                  std::span<const std::uint8_t> dictionary, ByteSink& out) {
   const auto page = static_cast<std::uint64_t>(layout.page_size);
 
   std::vector<std::uint8_t> header(static_cast<std::size_t>(page), 0);

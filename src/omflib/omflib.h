@@ -50,9 +50,10 @@ class MemorySource final : public ByteSource {
 };
 
 // A DOS file, read in place under a file number of its own. With
-// close_between, release() closes it and the next read opens the same name
-// again, which then must have the same size (else reads fail): many object
-// files so take one file number at a time.
+// close_between, release() closes it and the next read opens it again, the
+// very file that was opened first (by its host path, the same file of the
+// same size, else reads fail): many object files so take one file number
+// at a time.
 class DosFileSource final : public ByteSource {
  public:
   DosFileSource(std::string dos_name, bool close_between);
@@ -67,10 +68,15 @@ class DosFileSource final : public ByteSource {
   void release() override;
 
  private:
+  bool reopen();
   std::string name_;
   bool close_between_;
   int number_ = 0;
   std::uint64_t size_ = 0;
+  // What opens it again: its host path and identity, and the descriptor.
+  std::string host_path_;
+  std::uint64_t device_ = 0, inode_ = 0;
+  int fd_ = -1;
 };
 
 // A file named by its host path (the listing takes one), read in place.
@@ -246,10 +252,15 @@ struct LibraryLayout {
 // its records, a LIBMOD comment added after the header record when the input
 // asks for one; buffer is room for the copying.
 WriteStatus write_member(const LibraryInput& input, ByteSink& out, std::vector<std::uint8_t>& buffer);
-// Works out the layout of the library of the members, in their order.
+// Works out the layout of the library of the members, in their order, and
+// its dictionary (with names, their names as library_names gives them).
 WriteStatus plan_library(const std::vector<LibraryInput>& members, int min_page_size, LibraryLayout& layout,
-                         std::vector<std::uint8_t>& dictionary);
-// Writes it to the sink, each member's bytes copied from its source.
+                         std::vector<std::uint8_t>& dictionary, const LibraryNames* names = nullptr);
+// Writes the library so planned to the sink, each member's bytes copied
+// from its source (ReadFailed names the member in layout.failed).
+WriteStatus write_planned_library(const std::vector<LibraryInput>& members, LibraryLayout& layout,
+                                  std::span<const std::uint8_t> dictionary, ByteSink& out);
+// Both in one.
 WriteStatus write_library(const std::vector<LibraryInput>& members, int min_page_size, ByteSink& out,
                           LibraryLayout& layout);
 

@@ -3,10 +3,15 @@
 // - `talmorex lib --list` and `objconv -ds` (which also looks every PUBLIC
 //   up in the dictionary) on one library of 9000 PUBLIC names;
 // - `talmorex lib` writing a new library of 500 modules and `cat` reading
-//   the same 500 object files.
+//   the same 500 object files (the disk synced before each write, so that
+//   the librarian's own flush of its file is timed, not one of other
+//   writes).
 // objconv is built from ../shared/peers into the build tree when missing;
 // without it that row is left out.
+// With --drive the files are written below DIR and nothing is timed (for
+// timing or profiling one part by hand).
 //   bench_librarian [runs]
+//   bench_librarian --drive DIR
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -101,9 +106,16 @@ std::string module_name(const char* prefix, int i) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
-  tx::test::TempDir drive;
-  const fs::path root = drive.path();
+  const bool drive_only = argc > 2 && std::string(argv[1]) == "--drive";
+  const int runs = argc > 1 && !drive_only ? std::max(1, std::atoi(argv[1])) : 9;
+  tx::test::TempDir temp;
+  const fs::path root = drive_only ? fs::absolute(argv[2]) : temp.path();
+  fs::create_directories(root);
+  auto write_file = [&root](const std::string& rel, const omf::Bytes& bytes) {
+    fs::create_directories((root / rel).parent_path());
+    std::FILE* f = std::fopen((root / rel).c_str(), "wb");
+    if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) std::exit(1);
+  };
   const std::vector<std::string> env = {"TALMOREX_DRIVES=C=" + root.string(), "PATH=/usr/bin:/bin"};
   const std::string talmorex = TALMOREX_BINARY;
 
@@ -114,7 +126,7 @@ int main(int argc, char** argv) {
     parts.name = module_name("L", m) + ".ASM";
     parts.data_bytes = 1600;
     for (int k = 0; k < kListNames; ++k) parts.publics.push_back("P" + std::to_string(m * kListNames + k));
-    drive.write("LIST/" + module_name("L", m) + ".OBJ", omf::make_module(parts));
+    write_file("LIST/" + module_name("L", m) + ".OBJ", omf::make_module(parts));
     make.push_back("+LIST\\" + module_name("L", m));
   }
   make.back() += ";";
@@ -132,11 +144,15 @@ int main(int argc, char** argv) {
     parts.externals = {"B$PRNT", "B$CEND"};
     const auto obj = omf::make_module(parts);
     bytes += obj.size();
-    drive.write("OBJ/" + module_name("W", m) + ".OBJ", obj);
+    write_file("OBJ/" + module_name("W", m) + ".OBJ", obj);
     write.push_back("+OBJ\\" + module_name("W", m));
     cat.push_back("OBJ/" + module_name("W", m) + ".OBJ");
   }
   write.back() += ";";
+  if (drive_only) {
+    std::printf("%s: BIG.LIB, OBJ\\W0000.OBJ to W%04d.OBJ\n", root.c_str(), kWriteModules - 1);
+    return 0;
+  }
 
   const std::string dumper = objconv();
   std::vector<double> t_list, t_objconv, t_write, t_cat;
@@ -144,6 +160,10 @@ int main(int argc, char** argv) {
     t_list.push_back(timed({talmorex, "lib", "--list", "BIG.LIB"}, env, root));
     if (!dumper.empty()) t_objconv.push_back(timed({dumper, "-ds", "BIG.LIB"}, env, root));
     fs::remove(root / "NEW.LIB");
+    // The librarian makes its library durable before it renames it; the
+    // disk is to hold nothing else unwritten meanwhile (the object files
+    // just made, the last library), which that would be charged with.
+    ::sync();
     t_write.push_back(timed(write, env, root));
     t_cat.push_back(timed(cat, env, root));
   }

@@ -107,7 +107,6 @@ std::string last_part(const std::string& full) {
   return sep == std::string::npos ? full : full.substr(sep + 1);
 }
 
-
 // A module to copy out to a file.
 struct CopyOut {
   LibraryInput member;

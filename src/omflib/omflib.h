@@ -181,11 +181,16 @@ struct DictionaryEntry {
 // that search finds it, at the first empty bucket of its path in a block
 // that is not full and has room for it. A block without room for it is
 // marked full and the path goes on from the same bucket, as the search
-// will. False when one of them finds no place.
+// will. False when one of them finds no place (or one within the reach of
+// a counting search, below).
 bool layout_dictionary(const std::vector<DictionaryEntry>& entries, int blocks,
                        std::vector<std::uint8_t>& out);
 // The smallest prime number of blocks (up to 251) that holds the entries,
-// with its layout in out; 0 when even 251 blocks do not hold them.
+// with its layout in out; 0 when even 251 blocks do not hold them. Each
+// name's place is also one that a search counting its 37 steps across the
+// blocks reaches (some readers search so): when a name's place would lie
+// beyond that, the names are placed again with that one first (a few times
+// at most) before more blocks are tried.
 int build_dictionary(const std::vector<DictionaryEntry>& entries, std::vector<std::uint8_t>& out);
 // Looks a name up as a linker does (above); nullopt when that search does
 // not find it.

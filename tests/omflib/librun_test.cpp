@@ -543,6 +543,8 @@ TEST_F(Librarian, DosDevicesAreDevices) {
       {"the console is no object file", {"X", "+CON;"}, 1,
        {"Error: CON: a device, not an object file", "C:\\X.LIB: not written"}},
       {"NUL reads as empty", {"X", "+NUL;"}, 1, {"Error: NUL: not an object module", "C:\\X.LIB: not written"}},
+      {"the console as the library", {"CON", "+C;"}, 1,
+       {"Error: CON: a device; the library cannot be written to it", "CON: not written"}},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
@@ -552,6 +554,8 @@ TEST_F(Librarian, DosDevicesAreDevices) {
     EXPECT_EQ(host.drive().read("X.LIB"), before);
     EXPECT_EQ(files(), (Lines{"C.OBJ", "OBJ", "X.LIB"}));
   }
+  // NUL as the response file: the answers come from the input.
+  EXPECT_EQ(run({"@NUL"}, "X\r\n, NUL;\r\n").lines, Lines{"C:\\X.LIB: 3 modules, 4 PUBLIC names"});
   // NUL as the library: an empty library, the modules written elsewhere.
   const Outcome r = run({"NUL", "+OBJ\\A", "+C,", ",", "FROMNUL;"});
   EXPECT_EQ(r.lines, Lines{"C:\\FROMNUL.LIB: 2 modules, 2 PUBLIC names"});

@@ -245,7 +245,10 @@ class Librarian {
       error("Error: " + device + ": a device, not an object file");
       return false;
     }
-    auto source = std::make_shared<DosFileSource>(device.empty() ? path : std::string(kNul), true);
+    // The first so many stay open until they are written into the library.
+    if (keep_at_most_ == 0) keep_at_most_ = descriptors_to_keep();
+    const bool keep_open = kept_open_ < keep_at_most_;
+    auto source = std::make_shared<DosFileSource>(device.empty() ? path : std::string(kNul), !keep_open, places_);
     std::uint64_t size = 0;
     if (device.empty()) {
       const int err = source->open();
@@ -254,6 +257,7 @@ class Librarian {
         return false;
       }
       size = source->size();
+      if (keep_open) ++kept_open_;
       inputs_.push_back({path, "an input of this run"});
     }
     RecordWindow window(*source, size);
@@ -504,6 +508,9 @@ class Librarian {
   std::vector<CopyOut> copies_;
   std::unordered_map<std::string, int> named_;  // members by upper-case name
   std::size_t names_held_ = 0;                 // their PUBLIC names
+  std::size_t kept_open_ = 0;                  // object files kept open
+  std::size_t keep_at_most_ = 0;
+  std::shared_ptr<RealPlaces> places_ = std::make_shared<RealPlaces>();
   bool changed_ = false;
   int errors_ = 0;
 };

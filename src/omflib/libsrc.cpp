@@ -2,11 +2,14 @@
 // DOS files read in place under a file number, a host file named by its
 // path, and the window through which records are read.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "objscan/objscan.h"
@@ -28,37 +31,92 @@ bool MemorySink::write(std::span<const std::uint8_t> b) {
   return true;
 }
 
-DosFileSource::DosFileSource(std::string dos_name, bool close_between)
-    : name_(std::move(dos_name)), close_between_(close_between) {}
+const std::string& RealPlaces::of(const std::string& dir) {
+  auto it = known_.find(dir);
+  if (it == known_.end()) {
+    char real[PATH_MAX];
+    it = known_.emplace(dir, ::realpath(dir.c_str(), real) != nullptr ? std::string(real) : std::string()).first;
+  }
+  return it->second;
+}
+
+DosFileSource::DosFileSource(std::string dos_name, bool close_between, std::shared_ptr<RealPlaces> places)
+    : name_(std::move(dos_name)), close_between_(close_between), places_(std::move(places)) {
+  if (!places_) places_ = std::make_shared<RealPlaces>();
+}
 
 DosFileSource::~DosFileSource() {
-  if (number_ != 0) close_file(number_);
   if (fd_ >= 0) ::close(fd_);
 }
 
-int DosFileSource::open() {
-  if (number_ != 0) return doserr::kOk;
-  const int number = FREEFILE();
-  if (number == 0) return doserr::kTooManyOpen;
-  const int err = open_binary(number, name_);
-  if (err != doserr::kOk) return err;
-  const long long length = binary_length(number);
-  number_ = number;
-  size_ = static_cast<std::uint64_t>(std::max(length, 0LL));
-  if (close_between_) {
-    // The file the platform opened, to open again without looking the
-    // DOS name up once more.
-    struct stat st {};
-    if (resolve_dos_path(name_, host_path_) == doserr::kOk && ::stat(host_path_.c_str(), &st) == 0 &&
-        S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) == size_) {
-      device_ = static_cast<std::uint64_t>(st.st_dev);
-      inode_ = static_cast<std::uint64_t>(st.st_ino);
-    } else {
-      host_path_.clear();
-    }
+namespace {
+
+// The drive a DOS name lies on: its letter, else the current drive.
+int drive_of(const std::string& name) {
+  if (name.size() >= 2 && name[1] == ':') {
+    const char letter = static_cast<char>(name[0] & ~0x20);
+    if (letter >= 'A' && letter <= 'Z') return letter - 'A';
   }
+  return GETCDRIV();
+}
+
+// True when the real place of the host path lies inside the drive's
+// directory: a link may not lead a name out of its drive.
+bool inside_drive(const std::string& host_path, int drive, RealPlaces& places) {
+  const std::string root = drive_root(drive);
+  if (root.empty()) return false;
+  const std::string& real_root = places.of(root);
+  // The file's directory, and the file itself only when it is a link.
+  const auto slash = host_path.rfind('/');
+  if (real_root.empty() || slash == std::string::npos) return false;
+  std::string real = places.of(slash == 0 ? std::string("/") : host_path.substr(0, slash));
+  struct stat st {};
+  if (real.empty() || ::lstat(host_path.c_str(), &st) != 0) return false;
+  if (S_ISLNK(st.st_mode)) {
+    char target[PATH_MAX];
+    if (::realpath(host_path.c_str(), target) == nullptr) return false;
+    real = target;
+  } else {
+    real += host_path.substr(slash);
+  }
+  const std::size_t n = real_root.size();
+  return real.compare(0, n, real_root) == 0 && real.size() > n && (real[n] == '/' || real_root == "/");
+}
+
+}  // namespace
+
+int DosFileSource::open() {
+  if (fd_ >= 0) return doserr::kOk;
+  // The DOS name found among the drive's visible names, then opened by its
+  // host path: a file of the drive (no directory, device or FIFO, no link
+  // out of the drive), read in place.
+  const int err = resolve_dos_path(name_, host_path_);
+  if (err != doserr::kOk) return err == doserr::kInvalidDrive ? doserr::kPathNotFound : err;
+  fd_ = ::open(host_path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd_ < 0) {
+    host_path_.clear();
+    return errno == ENOENT ? doserr::kFileNotFound : errno == EMFILE ? doserr::kTooManyOpen : doserr::kAccessDenied;
+  }
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || !inside_drive(host_path_, drive_of(name_), *places_)) {
+    ::close(fd_);
+    fd_ = -1;
+    host_path_.clear();
+    return doserr::kAccessDenied;
+  }
+  size_ = static_cast<std::uint64_t>(st.st_size);
+  device_ = static_cast<std::uint64_t>(st.st_dev);
+  inode_ = static_cast<std::uint64_t>(st.st_ino);
   return doserr::kOk;
 }
+
+std::size_t descriptors_to_keep() {
+  // Half of what the process may have open, and no more than 512.
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 64;
+  return static_cast<std::size_t>(std::min<rlim_t>(limit.rlim_cur / 2, 512));
+}
+
 
 bool DosFileSource::reopen() {
   if (host_path_.empty()) return false;
@@ -75,7 +133,6 @@ bool DosFileSource::reopen() {
 
 std::size_t DosFileSource::read(std::uint64_t offset, std::uint8_t* out, std::size_t count) {
   if (offset >= size_) return 0;
-  if (number_ != 0) return read_binary(number_, static_cast<long long>(offset), out, count);
   if (fd_ < 0 && !reopen()) return 0;
   std::size_t done = 0;
   while (done < count && offset + done < size_) {
@@ -88,12 +145,7 @@ std::size_t DosFileSource::read(std::uint64_t offset, std::uint8_t* out, std::si
 }
 
 void DosFileSource::release() {
-  if (!close_between_) return;
-  if (number_ != 0) {
-    close_file(number_);
-    number_ = 0;
-  }
-  if (fd_ >= 0) {
+  if (close_between_ && fd_ >= 0) {
     ::close(fd_);
     fd_ = -1;
   }

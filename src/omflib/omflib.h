@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tx {
@@ -49,14 +50,26 @@ class MemorySource final : public ByteSource {
   std::span<const std::uint8_t> bytes_;
 };
 
-// A DOS file, read in place under a file number of its own. With
-// close_between, release() closes it and the next read opens it again, the
-// very file that was opened first (by its host path, the same file of the
-// same size, else reads fail): many object files so take one file number
-// at a time.
+// Where host directories really are (links resolved), each looked up once:
+// the files of one run share one.
+class RealPlaces {
+ public:
+  // The real path of the directory, or empty.
+  const std::string& of(const std::string& dir);
+
+ private:
+  std::unordered_map<std::string, std::string> known_;
+};
+
+// A DOS file, read in place: found by its DOS name among the drive's
+// visible names and opened by its host path, only when it is a file of the
+// drive (no directory, device or FIFO, no link that leads out of the
+// drive). With close_between, release() closes it and the next read opens
+// it again, the very file that was opened first (the same file of the same
+// size, else reads fail): the descriptors a process may have are not many.
 class DosFileSource final : public ByteSource {
  public:
-  DosFileSource(std::string dos_name, bool close_between);
+  DosFileSource(std::string dos_name, bool close_between, std::shared_ptr<RealPlaces> places = nullptr);
   ~DosFileSource() override;
   DosFileSource(const DosFileSource&) = delete;
   DosFileSource& operator=(const DosFileSource&) = delete;
@@ -71,13 +84,17 @@ class DosFileSource final : public ByteSource {
   bool reopen();
   std::string name_;
   bool close_between_;
-  int number_ = 0;
+  std::shared_ptr<RealPlaces> places_;
   std::uint64_t size_ = 0;
-  // What opens it again: its host path and identity, and the descriptor.
+  // Its host path and identity, and the descriptor while it is open.
   std::string host_path_;
   std::uint64_t device_ = 0, inode_ = 0;
   int fd_ = -1;
 };
+
+// How many files the librarian keeps open from their reading to their
+// writing into a library (the rest are opened again).
+std::size_t descriptors_to_keep();
 
 // A file named by its host path (the listing takes one), read in place.
 class HostFileSource final : public ByteSource {

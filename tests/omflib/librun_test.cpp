@@ -562,6 +562,26 @@ TEST_F(Librarian, DosDevicesAreDevices) {
   EXPECT_EQ(members("FROMNUL.LIB"), (Lines{"A", "C"}));
 }
 
+TEST_F(Librarian, OnlyFilesOfTheDriveAreRead) {
+  // A link to a file of the drive is read; a link out of the drive, a FIFO
+  // and a directory are not (and nothing waits on the FIFO).
+  test::TempDir outside;
+  outside.write("SECRET.OBJ", omf::make_module({"secret"}, {}));
+  obj("REAL.OBJ", {"real"});
+  fs::create_symlink(host.drive().path() / "REAL.OBJ", host.drive().path() / "INSIDE.OBJ");
+  fs::create_symlink(outside.path() / "SECRET.OBJ", host.drive().path() / "OUT.OBJ");
+  ASSERT_EQ(::mkfifo((host.drive().path() / "PIPE.OBJ").c_str(), 0644), 0);
+  host.drive().mkdir("DIR.OBJ");
+  EXPECT_EQ(run({"X", "+INSIDE;"}).lines, Lines{"C:\\X.LIB: 1 module, 1 PUBLIC name"});
+  for (const char* name : {"OUT", "PIPE", "DIR"}) {
+    const Outcome r = run({"Y", std::string("+") + name + ";"});
+    EXPECT_EQ(r.status, 1) << name;
+    ASSERT_EQ(r.lines.size(), 2u) << name;
+    EXPECT_EQ(r.lines[0].rfind(std::string("Error: C:\\") + name + ".OBJ: ", 0), 0u) << r.lines[0];
+  }
+  EXPECT_FALSE(host.drive().exists("Y.LIB"));
+}
+
 TEST_F(Librarian, MessagesInWords) {
   // A disk that does not take the library: the old one stays.
   test::SmallDisk disk(host.drive().path() / "DISK", 64 * 1024);

@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
     // The librarian makes its library durable before it renames it; the
     // disk is to hold nothing else unwritten meanwhile (the object files
     // just made, the last library), which that would be charged with.
-    if (std::getenv("BENCH_NOSYNC") == nullptr) ::sync();
+    ::sync();
     t_write.push_back(timed(write, env, root));
     t_cat.push_back(timed(cat, env, root));
   }

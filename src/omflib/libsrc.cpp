@@ -1,6 +1,6 @@
 // LIBSRC: where the librarian's bytes come from and go to: bytes in memory,
-// DOS files read in place under a file number, a host file named by its
-// path, and the window through which records are read.
+// DOS files of the drives read in place, a host file named by its path, and
+// the window through which records are read.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -116,7 +116,6 @@ std::size_t descriptors_to_keep() {
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 64;
   return static_cast<std::size_t>(std::min<rlim_t>(limit.rlim_cur / 2, 512));
 }
-
 
 bool DosFileSource::reopen() {
   if (host_path_.empty()) return false;

@@ -55,12 +55,15 @@ struct Words {
   bool any_operation = false;
 };
 
+// The operators as written, in LibOp order.
+constexpr const char* kOperators[] = {"+", "-", "-+", "*", "-*"};
+
 // A name ends at a blank, an option or the operators that no DOS name
 // holds (+ and *); a - inside a name is part of it (MY-LIB), so only a -
 // at the start of a word is an operation.
 bool ends_name(char c) { return is_blank(c) || c == '+' || c == '*' || c == '/'; }
 
-void take_option(const std::string& option, LibRequest& request) {
+void take_option(const std::string& option, bool after_name, const std::string& name, LibRequest& request) {
   // /PAGESIZE:n, or any abbreviation of it (/P:n).
   const auto colon = option.find(':');
   const std::string key = ascii_upper(option.substr(1, colon == std::string::npos ? std::string::npos : colon - 1));
@@ -72,11 +75,21 @@ void take_option(const std::string& option, LibRequest& request) {
     if (request.page_size == 0) request.page_size = -1;
     return;
   }
-  request.messages.push_back("Warning: " + option + ": unknown option, ignored");
+  // Right after a name it was most likely meant as a directory (\BASIC/HANOI).
+  std::string error = "Error: " + option + ": unknown option";
+  if (after_name) error += " (a path takes \\ between directories: " + name + "\\" + option.substr(1) + ")";
+  request.errors.push_back(error);
 }
 
-Words parse_words(std::string_view text, LibRequest& request) {
+// An answer that names a response file: only the command's one argument may.
+void response_file_named(const std::string& word, bool from_file, LibRequest& request) {
+  request.errors.push_back("Error: " + word + (from_file ? ": response files cannot be nested"
+                                                         : ": a response file must be the command's only argument"));
+}
+
+Words parse_words(std::string_view text, bool from_file, LibRequest& request) {
   Words w;
+  std::string last_name;  // the name a word just ended, for an option right after it
   std::string t = trim(text);
   if (!t.empty() && t.back() == '&') {
     w.continues = true;
@@ -92,7 +105,16 @@ Words parse_words(std::string_view text, LibRequest& request) {
     if (c == '/') {
       std::size_t j = i + 1;
       while (j < t.size() && !ends_name(t[j])) ++j;
-      take_option(t.substr(i, j - i), request);
+      const bool after_name = i > 0 && !is_blank(t[i - 1]) && !last_name.empty();
+      take_option(t.substr(i, j - i), after_name, last_name, request);
+      last_name.clear();
+      i = j;
+      continue;
+    }
+    if (c == '@') {
+      std::size_t j = i;
+      while (j < t.size() && !is_blank(t[j])) ++j;
+      response_file_named(t.substr(i, j - i), from_file, request);
       i = j;
       continue;
     }
@@ -119,6 +141,7 @@ Words parse_words(std::string_view text, LibRequest& request) {
     std::size_t j = i;
     while (j < t.size() && !ends_name(t[j])) ++j;
     std::string name = t.substr(i, j - i);
+    last_name = name;
     i = j;
     if (!is_op) {
       w.bare.push_back(std::move(name));
@@ -126,7 +149,8 @@ Words parse_words(std::string_view text, LibRequest& request) {
     }
     w.any_operation = true;
     if (name.empty()) {
-      request.messages.push_back("Warning: an operation without a module or file name, ignored");
+      request.errors.push_back(std::string("Error: an operation (") + kOperators[static_cast<int>(op.op)] +
+                               ") without a module or file name");
       continue;
     }
     op.name = std::move(name);
@@ -153,19 +177,34 @@ void LibAnswers::add_lines(std::vector<std::string> lines) {
   lines_.insert(lines_.end(), lines.begin(), lines.end());
 }
 
-std::optional<std::string> LibAnswers::next(std::string_view prompt) {
+void LibAnswers::add_file(int number) { file_ = number; }
+
+std::optional<std::string> LibAnswers::next(std::string_view prompt, bool* from_file) {
   std::string line;
+  bool file_line = true;
   if (next_line_ < lines_.size()) {
     line = lines_[next_line_++];
+  } else if (file_ != 0 && read_line(file_, line)) {
+    // read_line ends a line at CR or LF.
   } else {
+    if (file_ != 0) {
+      close_file(file_);
+      file_ = 0;
+    }
+    file_line = false;
     if (prompt_) out_ << prompt << std::flush;
     if (!std::getline(in_, line)) return std::nullopt;
   }
+  if (from_file != nullptr) *from_file = file_line;
   // DOS text: CR LF line ends, and Ctrl-Z ends the file.
   const auto eof = line.find('\x1a');
   if (eof != std::string::npos) {
     line.erase(eof);
     next_line_ = lines_.size();
+    if (file_ != 0) {
+      close_file(file_);
+      file_ = 0;
+    }
     in_.setstate(std::ios::eofbit);
   }
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
@@ -176,14 +215,15 @@ ParseStatus parse_lib_request(const std::string& command_text, LibAnswers& answe
                               bool (*exists)(const std::string&), LibRequest& request) {
   request = LibRequest{};
   std::string text = command_text;
+  bool from_file = false;
   if (trim(text).empty()) {
-    auto answer = answers.next("Library name: ");
+    auto answer = answers.next("Library name: ", &from_file);
     if (!answer) return ParseStatus::NoLibrary;
     text = *answer;
   }
   Fields fields = split_fields(text);
   bool defaults = fields.semicolon;  // a ; was seen: every later answer is its default
-  Words first = parse_words(fields.parts[0], request);
+  Words first = parse_words(fields.parts[0], from_file, request);
   if (first.bare.empty()) return ParseStatus::NoLibrary;
   bare_words_ignored(first.bare, 1, request);
   request.library = with_default_extension(first.bare[0], ".LIB");
@@ -194,7 +234,7 @@ ParseStatus parse_lib_request(const std::string& command_text, LibAnswers& answe
 
   request.exists = exists(request.library);
   if (!request.exists && !defaults) {
-    while (auto answer = answers.next("Library file does not exist.  Create? (y/n) ")) {
+    while (auto answer = answers.next("Library file does not exist.  Create? (y/n) ", &from_file)) {
       // The first word answers; the rest of the line holds options.
       const std::string line = trim(*answer);
       const auto blank = line.find_first_of(" \t");
@@ -202,7 +242,7 @@ ParseStatus parse_lib_request(const std::string& command_text, LibAnswers& answe
       if (word != "Y" && word != "N") continue;
       request.create = word == "Y";
       if (blank != std::string::npos) {
-        Words options = parse_words(line.substr(blank), request);
+        Words options = parse_words(line.substr(blank), from_file, request);
         bare_words_ignored(options.bare, 0, request);
       }
       break;
@@ -212,14 +252,14 @@ ParseStatus parse_lib_request(const std::string& command_text, LibAnswers& answe
 
   // Operations, line by line while a line ends in &.
   while ((!operations_given || operations_go_on) && !defaults) {
-    auto answer = answers.next("Operations: ");
+    auto answer = answers.next("Operations: ", &from_file);
     if (!answer) {
       defaults = true;
       break;
     }
     Fields f = split_fields(*answer);
     defaults = f.semicolon;
-    Words w = parse_words(f.parts[0], request);
+    Words w = parse_words(f.parts[0], from_file, request);
     bare_words_ignored(w.bare, 0, request);
     ahead.assign(f.parts.begin() + 1, f.parts.end());
     operations_given = true;
@@ -234,9 +274,13 @@ ParseStatus parse_lib_request(const std::string& command_text, LibAnswers& answe
       return value;
     }
     if (defaults) return {};
-    auto answer = answers.next(prompt);
+    auto answer = answers.next(prompt, &from_file);
     if (!answer) {
       defaults = true;
+      return {};
+    }
+    if (const std::string value = trim(*answer); !value.empty() && value[0] == '@') {
+      response_file_named(value.substr(0, value.find_first_of(" \t,;")), from_file, request);
       return {};
     }
     Fields f = split_fields(*answer);

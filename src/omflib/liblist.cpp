@@ -1,5 +1,5 @@
-// LIBLIST: a library's contents as text (the --list output and the list
-// file) and as JSON for scripts.
+// LIBLIST: a library's contents as text (the list file, which --list
+// prints too) and as JSON for scripts.
 #include <algorithm>
 #include <cstdio>
 #include <ostream>
@@ -11,15 +11,50 @@
 namespace tx {
 namespace {
 
-// The dictionary's names in name order (case aside, then bytes).
+// Names sort with case ignored (A to Z as a to z, so _ comes before the
+// letters), then by their bytes.
+struct SortKey {
+  std::string folded;
+  const std::string* name;
+  std::size_t order;
+  bool operator<(const SortKey& o) const {
+    if (folded != o.folded) return folded < o.folded;
+    if (*name != *o.name) return *name < *o.name;
+    return order < o.order;
+  }
+};
+
+// The dictionary's names, PUBLIC and module names alike, in name order.
 std::vector<const DictionaryEntry*> sorted_entries(const Library& library) {
+  std::vector<std::pair<SortKey, const DictionaryEntry*>> keyed;
+  std::size_t order = 0;
+  for (const auto* entries : {&library.entries, &library.module_entries}) {
+    for (const auto& e : *entries) keyed.push_back({{ascii_lower(e.name), &e.name, order++}, &e});
+  }
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<const DictionaryEntry*> sorted;
-  for (const auto& e : library.entries) sorted.push_back(&e);
-  std::stable_sort(sorted.begin(), sorted.end(), [](const DictionaryEntry* a, const DictionaryEntry* b) {
-    const std::string fa = ascii_upper(a->name), fb = ascii_upper(b->name);
-    return fa != fb ? fa < fb : a->name < b->name;
-  });
+  sorted.reserve(keyed.size());
+  for (const auto& k : keyed) sorted.push_back(k.second);
   return sorted;
+}
+
+// The list file's columns: a PUBLIC name and its dots fill 18 columns (at
+// least two dots), the module's name the next 8; a module's line starts its
+// offset after 8 columns. At least three blanks part two columns.
+constexpr std::size_t kNameColumn = 18;
+constexpr std::size_t kModuleWidth = 8;
+constexpr std::size_t kMinDots = 2;
+constexpr std::size_t kMinGap = 3;
+
+std::string padded(std::string text, std::size_t width) {
+  text.append(std::max(kMinGap, width > text.size() ? width - text.size() : 0), ' ');
+  return text;
+}
+
+std::string hex(std::uint64_t v, int digits) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%0*llx", digits, static_cast<unsigned long long>(v));
+  return buf;
 }
 
 }  // namespace
@@ -58,19 +93,37 @@ std::string json_string(std::string_view bytes) {
 }
 
 
-void list_library(const Library& library, const std::string& name, std::ostream& out) {
-  out << name << ": page size " << library.page_size << ", " << counted(library.members.size(), "module")
-      << ", dictionary of " << counted(static_cast<std::size_t>(library.dictionary_blocks), "block") << " at offset "
-      << library.dictionary_offset << ", " << counted(library.entries.size(), "name") << "\n";
+void list_library(const Library& library, std::ostream& out) {
+  // Every PUBLIC with its module, in name order.
+  std::vector<std::pair<SortKey, const std::string*>> publics;
+  for (std::size_t m = 0; m < library.members.size(); ++m) {
+    const ObjectModule& module = library.members[m].module;
+    for (const auto& name : module.publics) publics.push_back({{ascii_lower(name), &name, m}, &module.name});
+  }
+  std::sort(publics.begin(), publics.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string text;
+  for (std::size_t i = 0; i < publics.size(); ++i) {
+    const std::string& name = *publics[i].first.name;
+    std::string entry = name + std::string(std::max(kMinDots, kNameColumn > name.size() ? kNameColumn - name.size() : 0), '.') +
+                        *publics[i].second;
+    if (i % 2 == 0 && i + 1 < publics.size()) {
+      text += padded(std::move(entry), kNameColumn + kModuleWidth);
+    } else {
+      text += entry;
+      text += '\n';
+    }
+  }
   for (const auto& m : library.members) {
-    out << "Module " << m.module.name << ", offset " << m.offset << ", size " << m.module.bytes.size() << "\n";
-    for (const auto& p : m.module.publics) out << "  " << p << "\n";
+    if (!text.empty()) text += '\n';
+    text += padded(m.module.name, kModuleWidth) + "Offset: " + hex(m.offset, 8) + "H  Code and data size: " +
+            hex(m.module.code_and_data, 1) + "H\n";
+    for (const auto& name : m.module.publics) text += "  " + name + "\n";
   }
-  out << "Dictionary\n";
-  for (const DictionaryEntry* e : sorted_entries(library)) {
-    const LibraryMember* m = member_at_page(library, e->page);
-    out << "  " << e->name << "  " << (m != nullptr ? m->module.name : "page " + std::to_string(e->page)) << "\n";
-  }
+  out << text;
+}
+
+std::string library_summary(const std::string& name, std::size_t modules, std::size_t publics) {
+  return name + ": " + counted(modules, "module") + ", " + counted(publics, "PUBLIC name");
 }
 
 void list_library_json(const Library& library, const std::string& name, const std::vector<std::string>& warnings,
@@ -81,7 +134,8 @@ void list_library_json(const Library& library, const std::string& name, const st
   for (std::size_t i = 0; i < library.members.size(); ++i) {
     const auto& m = library.members[i];
     out << (i ? ", " : "") << "{\"name\": " << json_string(m.module.name) << ", \"offset\": " << m.offset
-        << ", \"size\": " << m.module.bytes.size() << ", \"publics\": [";
+        << ", \"size\": " << m.module.size << ", \"code_and_data_size\": " << m.module.code_and_data
+        << ", \"publics\": [";
     for (std::size_t j = 0; j < m.module.publics.size(); ++j) out << (j ? ", " : "") << json_string(m.module.publics[j]);
     out << "]}";
   }

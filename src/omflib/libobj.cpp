@@ -1,7 +1,8 @@
-// LIBOBJ: one object module as a library member: its records from the header
-// to the module end, its name and the names the dictionary holds for it.
-// Unlike the database's scanner it keeps every name as spelled, the
-// translators' own ($) names too: a linker looks those up as well.
+// LIBOBJ: one object module as a library member, read record by record:
+// where its records end, its name, the PUBLIC names the dictionary holds
+// for it and the size of its code and data. Unlike the database's scanner
+// it keeps every name as spelled, the translators' own ($) names too: a
+// linker looks those up as well.
 #include <algorithm>
 #include <unordered_set>
 
@@ -13,21 +14,13 @@
 namespace tx {
 namespace {
 
-// A reader over one record's content that never goes past its end; an entry
-// cut short yields what is there and ends the entries.
-// The length of a communal variable: one byte, or a lead byte and 2 to 4 more.
-void skip_communal_length(RecordFields& f) {
-  const std::uint8_t lead = f.byte();
-  if (lead == libfmt::kLength2) f.skip(2);
-  else if (lead == libfmt::kLength3) f.skip(3);
-  else if (lead == libfmt::kLength4) f.skip(4);
-}
-
 class Names {
  public:
   explicit Names(std::vector<std::string>& out) : out_(out) {}
-  void add(std::string name) {
-    if (seen_.insert(name).second) out_.push_back(std::move(name));
+  void add(std::string_view name) {
+    if (name.empty()) return;
+    std::string s(name);
+    if (seen_.insert(s).second) out_.push_back(std::move(s));
   }
 
  private:
@@ -40,23 +33,27 @@ void pubdef_names(RecordFields f, bool offset32, Names& names) {
   const int segment = f.index();
   if (group == 0 && segment == 0) f.skip(omf::kBaseFrameSize);
   while (!f.done()) {
-    std::string name(f.name());
+    const std::string_view name = f.name();
     f.skip(offset32 ? omf::kPublicOffset32Size : omf::kPublicOffsetSize);
     f.index();  // type
-    if (!name.empty()) names.add(std::move(name));
+    names.add(name);
   }
 }
 
-void comdef_names(RecordFields f, Names& names) {
-  while (!f.done()) {
-    std::string name(f.name());
-    f.index();  // type
-    const std::uint8_t data_type = f.byte();
-    skip_communal_length(f);
-    if (data_type == libfmt::kComdefFar) skip_communal_length(f);
-    if (!name.empty()) names.add(std::move(name));
+std::uint64_t segment_length(RecordFields f, bool segdef32) {
+  const std::uint8_t attributes = f.byte();
+  if ((attributes >> libfmt::kSegdefAlignShift) == 0) f.skip(libfmt::kSegdefAbsoluteFrame);
+  std::uint64_t length = f.byte();
+  length |= static_cast<std::uint64_t>(f.byte()) << 8;
+  if (segdef32) {
+    length |= static_cast<std::uint64_t>(f.byte()) << 16;
+    length |= static_cast<std::uint64_t>(f.byte()) << 24;
   }
+  if ((attributes & libfmt::kSegdefBig) != 0) length = segdef32 ? 1ULL << 32 : 1ULL << 16;
+  return length;
 }
+
+bool is_header(std::uint8_t type) { return type == omf::kTHEADR || type == libfmt::kLHEADR; }
 
 }  // namespace
 
@@ -80,40 +77,83 @@ std::string module_name_of(std::string_view path) {
   return std::string(path);
 }
 
-bool read_object_module(std::span<const std::uint8_t> bytes, ObjectModule& module, std::string* why) {
+std::vector<std::uint8_t> libmod_record(std::string_view name) {
+  name = name.substr(0, 255);
+  std::vector<std::uint8_t> r;
+  r.reserve(name.size() + 7);
+  for (const std::uint8_t b : {omf::kCOMENT, std::uint8_t{0}, std::uint8_t{0}, std::uint8_t{0x00}, libfmt::kLIBMOD,
+                               static_cast<std::uint8_t>(name.size())}) {
+    r.push_back(b);
+  }
+  for (const char c : name) r.push_back(static_cast<std::uint8_t>(c));
+  const std::size_t length = r.size() - omf::kHeaderSize + omf::kChecksumSize;
+  r[1] = static_cast<std::uint8_t>(length & 0xFF);
+  r[2] = static_cast<std::uint8_t>(length >> 8);
+  std::uint8_t sum = 0;
+  for (const std::uint8_t b : r) sum = static_cast<std::uint8_t>(sum + b);
+  r.push_back(static_cast<std::uint8_t>(-sum));
+  return r;
+}
+
+bool read_module(RecordWindow& window, std::uint64_t offset, ObjectModule& module, std::string* why,
+                 std::size_t max_publics) {
   auto fail = [&](const std::string& reason) {
     if (why != nullptr) *why = reason;
     return false;
   };
   module = ObjectModule{};
-  if (bytes.size() < omf::kHeaderSize ||
-      (bytes[0] != omf::kTHEADR && bytes[0] != libfmt::kLHEADR)) {
-    return fail("no module header");
-  }
   Names names(module.publics);
-  std::size_t p = 0;
+  std::string header_name;
+  std::uint64_t at = offset;
   for (;;) {
-    if (bytes.size() - p < omf::kHeaderSize) return fail("no module end record");
-    const std::uint8_t type = bytes[p];
-    const std::size_t length = word_at(bytes, p + omf::kLengthOffset);
-    if (length > bytes.size() - p - omf::kHeaderSize) {
-      return fail("a record runs past the end");
+    Record r;
+    const RecordWindow::Status status = window.read(at, r);
+    const bool first = at == offset;
+    if (first && (status == RecordWindow::Status::End ||
+                  (status != RecordWindow::Status::Unreadable && !is_header(r.type)))) {
+      return fail("no module header");
     }
-    // The content without the checksum byte.
-    const std::size_t content_length = length > 0 ? length - omf::kChecksumSize : 0;
-    RecordFields f(bytes.subspan(p + omf::kContentOffset, content_length));
-    if (p == 0) {
-      module.name = module_name_of(f.name());
-    } else if (type == omf::kPUBDEF || type == omf::kPUBDEF32) {
-      pubdef_names(f, type == omf::kPUBDEF32, names);
-    } else if (type == omf::kCOMDEF) {
-      comdef_names(f, names);
+    if (status == RecordWindow::Status::End) return fail("no module end record");
+    if (status == RecordWindow::Status::PastEnd) return fail("a record runs past the end");
+    if (status == RecordWindow::Status::Unreadable) return fail("the file cannot be read");
+    if (r.type < libfmt::kLowestRecordType) {
+      return fail("offset " + std::to_string(at) + ": " + hex_byte(r.type) + " is no record type");
     }
-    p += omf::kHeaderSize + length;
-    if (type == omf::kMODEND || type == omf::kMODEND32) break;
+    if (r.length < libfmt::kMinRecordLength) return fail("offset " + std::to_string(at) + ": a record of length 0");
+    RecordFields f(r.content);
+    if (first) {
+      header_name = f.name();
+      module.header_size = static_cast<std::uint32_t>(r.end() - at);
+    } else if (r.type == omf::kPUBDEF || r.type == omf::kPUBDEF32) {
+      pubdef_names(f, r.type == omf::kPUBDEF32, names);
+      if (module.publics.size() > max_publics) {
+        return fail("more PUBLIC names than a library's dictionary can hold");
+      }
+    } else if (r.type == omf::kSEGDEF || r.type == libfmt::kSEGDEF32) {
+      module.code_and_data += segment_length(f, r.type == libfmt::kSEGDEF32);
+    } else if (r.type == omf::kCOMENT && !module.has_libmod && r.content.size() > libfmt::kCommentClassOffset &&
+               r.content[libfmt::kCommentClassOffset] == libfmt::kLIBMOD) {
+      module.has_libmod = true;
+      f.skip(libfmt::kCommentTextOffset);
+      module.name = f.name();
+    }
+    at = r.end();
+    if (r.type == omf::kMODEND || r.type == omf::kMODEND32) break;
   }
-  module.bytes.assign(bytes.begin(), bytes.begin() + static_cast<long>(p));
+  if (!module.has_libmod) module.name = module_name_of(header_name);
+  module.size = at - offset;
   return true;
+}
+
+bool read_object_module(ByteSource& source, std::uint64_t offset, std::uint64_t end, ObjectModule& module,
+                        std::string* why, std::size_t max_publics) {
+  RecordWindow window(source, end);
+  return read_module(window, offset, module, why, max_publics);
+}
+
+bool read_object_module(std::span<const std::uint8_t> bytes, ObjectModule& module, std::string* why) {
+  MemorySource source(bytes);
+  return read_object_module(source, 0, bytes.size(), module, why);
 }
 
 }  // namespace tx

@@ -9,6 +9,7 @@
 
 #include "libbuild/libbuild.h"
 #include "libbuild/libbuild_fixture.h"
+#include "libtest.h"
 #include "omflib/omflib.h"
 #include "support/omf.h"
 #include "support/support.h"
@@ -85,7 +86,10 @@ TEST_F(Binary, ExitStatuses) {
       {"a listing", {"--list", "APP\\NONE.LIB"}, 1, "Error: C:\\APP\\NONE.LIB: file not found"},
       {"a damaged library", {"--list", "BAD.LIB"}, 1, "Error: C:\\BAD.LIB: damaged library: no library header record"},
       {"wrong usage", {"--list"}, 2, "Usage: talmorex lib LIBRARY [/PAGESIZE:n] [operations] [, [listfile] [, [newlibrary]]] [;]"},
-      {"a library that cannot be written", {"DIR", "+APP\\ORDERS;"}, 1, "Error: C:\\DIR.LIB: cannot be written (DOS error 5)"},
+      {"a library that cannot be written", {"DIR", "+APP\\ORDERS;"}, 1, "Error: C:\\DIR.LIB cannot be written: is a directory"},
+      {"an object file that is not there", {"NEW", "+APP\\NONE;"}, 1, "Error: C:\\APP\\NONE.OBJ: file not found"},
+      {"an unknown option", {"NEW", "+APP\\ORDERS/HANOI;"}, 1,
+       "Error: /HANOI: unknown option (a path takes \\ between directories: APP\\ORDERS\\HANOI)"},
       {"help", {"--help"}, 0, "Usage: talmorex lib LIBRARY [/PAGESIZE:n] [operations] [, [listfile] [, [newlibrary]]] [;]"},
   };
   drive.mkdir("DIR.LIB");
@@ -109,10 +113,37 @@ TEST_F(Binary, TheJsonListingReadsBackInAJsonParser) {
       "assert d[\"library\"] == \"C:\\\\APP\\\\ORDERS.LIB\"; "
       "assert [m[\"name\"] for m in d[\"members\"]] == [\"ORDERS\", \"PADS\"]; "
       "assert d[\"members\"][1][\"publics\"] == [\"PADLEFT\", \"PADRIGHT\"]; "
-      "assert [e[\"module\"] for e in d[\"dictionary\"]] == [\"ORDERS\", \"PADS\", \"PADS\"]; "
+      "assert [(e[\"name\"], e[\"module\"]) for e in d[\"dictionary\"]] == "
+      "[(\"ORDERS!\", \"ORDERS\"), (\"ORDERSMAIN\", \"ORDERS\"), (\"PADLEFT\", \"PADS\"), (\"PADRIGHT\", \"PADS\"), (\"PADS!\", \"PADS\")]; "
       "assert d[\"warnings\"] == []' " +
       (drive.path() / "LIST.JSON").string();
   EXPECT_EQ(std::system(check.c_str()), 0) << r.out;
+}
+
+TEST_F(Binary, TheJsonListingIsPlainAsciiWhateverBytesTheNamesHold) {
+  // A PUBLIC name for every byte from 1 to 255, and a module named with
+  // control bytes, DEL and a byte above 127.
+  std::vector<std::string> publics;
+  for (int b = 1; b < 256; ++b) publics.push_back(std::string("P") + static_cast<char>(b) + "Q");
+  const std::string module_name = std::string("M\x01\x1f\x7f\xe9\"\\");
+  drive.write("ODD.LIB", libtest::write({libtest::input_of(libtest::object("ODD", publics), module_name)}));
+  const Result r = run_binary({"--list", "ODD.LIB", "--json"}, env(), root());
+  ASSERT_EQ(r.status, 0) << r.out;
+  ASSERT_FALSE(r.out.empty());
+  EXPECT_EQ(r.out.back(), '\n');
+  for (std::size_t i = 0; i + 1 < r.out.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(r.out[i]);
+    ASSERT_TRUE(byte >= 0x20 && byte < 0x7F) << "byte " << static_cast<int>(byte) << " at " << i;
+  }
+  EXPECT_NE(r.out.find("\"name\": \"M\\u0001\\u001f\\u007f\\u00e9\\\"\\\\\""), std::string::npos) << r.out.substr(0, 400);
+  if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3 to parse it";
+  drive.write("ODD.JSON", r.out);
+  const std::string check =
+      "python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); "
+      "assert d[\"members\"][0][\"publics\"] == [\"P\" + chr(b) + \"Q\" for b in range(1, 256)]; "
+      "assert d[\"members\"][0][\"name\"] == \"M\\x01\\x1f\\x7f\\xe9\\\"\\\\\"' " +
+      (drive.path() / "ODD.JSON").string();
+  EXPECT_EQ(std::system(check.c_str()), 0);
 }
 
 }  // namespace

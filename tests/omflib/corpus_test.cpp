@@ -4,12 +4,14 @@
 // read back. Skips when the corpus is not there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 
+#include "libtest.h"
 #include "omflib/omflib.h"
 #include "support/support.h"
 
@@ -47,14 +49,6 @@ const std::map<std::string, std::size_t> kMembers = {
     {"tomkep__jwasm/CALL5.lib", 1},                      {"Tonhao165__nucleoSO2/EMU.LIB", 3},
 };
 
-// The Microsoft C run-time libraries' three communal names, which their
-// librarian left out of the dictionary.
-const std::vector<std::string> kCommunalWarnings = {
-    "Warning: __bufin (PUBLIC of _file) is not in the dictionary",
-    "Warning: __bufout (PUBLIC of _file) is not in the dictionary",
-    "Warning: __buferr (PUBLIC of _file) is not in the dictionary"};
-const std::set<std::string> kWithCommunals = {"MEM.LIB", "MLIBCE.LIB", "MLIBCR.LIB", "SLIBCE.LIB", "SLIBCR.LIB"};
-
 TEST(RealLibraries, ReadListedAndWrittenAgain) {
   if (!fs::exists(kCorpus)) GTEST_SKIP() << "no corpus at " << kCorpus;
   int intact = 0, damaged = 0;
@@ -81,18 +75,33 @@ TEST(RealLibraries, ReadListedAndWrittenAgain) {
       names += m.module.publics.size();
     }
     EXPECT_GT(names, 0u);
-    const bool communals = kWithCommunals.count(path.filename().string()) != 0 && rel.rfind("microsoft", 0) == 0;
-    EXPECT_EQ(library_warnings(lib), communals ? kCommunalWarnings : std::vector<std::string>{});
+    // A linker's search finds every PUBLIC; communal names are none.
+    EXPECT_EQ(library_warnings(lib), std::vector<std::string>{});
+    // Every module has its own entry where its name leads (MODPLAY's
+    // librarian wrote no LIBMOD comments, but the entries).
+    EXPECT_EQ(lib.module_entries.size(), lib.members.size());
+    for (const auto& m : lib.members) {
+      const auto page = dictionary_find(lib.dictionary, lib.dictionary_blocks, m.module.name + "!");
+      EXPECT_EQ(page, m.offset / static_cast<std::uint32_t>(lib.page_size)) << m.module.name;
+    }
 
     // The same members through this librarian: byte for byte, every name found.
-    std::vector<ObjectModule> members;
-    for (const auto& m : lib.members) members.push_back(m.module);
-    LibraryImage image;
-    ASSERT_EQ(write_library(members, 0, image), WriteStatus::Ok);
+    auto source = std::make_shared<MemorySource>(bytes);
+    std::vector<LibraryInput> members;
+    for (const auto& m : lib.members) members.push_back({m.module, source, m.offset, ""});
+    MemorySink sink;
+    LibraryLayout layout;
+    ASSERT_EQ(write_library(members, 0, sink, layout), WriteStatus::Ok);
     Library again;
-    ASSERT_TRUE(read_library(image.bytes, again, why)) << why;
+    ASSERT_TRUE(read_library(sink.bytes, again, why)) << why;
     ASSERT_EQ(again.members.size(), lib.members.size());
-    for (std::size_t i = 0; i < lib.members.size(); ++i) EXPECT_EQ(again.members[i].module.bytes, lib.members[i].module.bytes);
+    for (std::size_t i = 0; i < lib.members.size(); ++i) {
+      const auto& a = lib.members[i];
+      const auto& b = again.members[i];
+      EXPECT_TRUE(std::equal(bytes.begin() + a.offset, bytes.begin() + a.offset + static_cast<long>(a.module.size),
+                             sink.bytes.begin() + b.offset, sink.bytes.begin() + b.offset + static_cast<long>(b.module.size)));
+      EXPECT_EQ(b.module.name, a.module.name);
+    }
     EXPECT_EQ(library_warnings(again), std::vector<std::string>{});
   }
   EXPECT_EQ(damaged, 3);
@@ -112,14 +121,46 @@ TEST(RealLibraries, TheListingCommand) {
   int modules = 0;
   std::vector<std::string> warnings;
   for (std::string line; std::getline(text, line);) {
-    if (line.rfind("Module ", 0) == 0) ++modules;
+    if (line.find("  Offset: ") != std::string::npos) ++modules;
     if (line.rfind("Warning: ", 0) == 0) warnings.push_back(line);
   }
   EXPECT_EQ(modules, 402);
-  EXPECT_EQ(warnings, kCommunalWarnings);
+  EXPECT_EQ(warnings, std::vector<std::string>{});
   std::ostringstream broken;
   EXPECT_EQ(run_librarian({"--list", "E:\\CS.LIB"}, in, broken, false), 1);
   EXPECT_EQ(broken.str().rfind("Error: E:\\CS.LIB: damaged library: ", 0), 0u) << broken.str();
+}
+
+TEST(RealLibraries, FourObjectsOfOneTheadrNameMakeFourModules) {
+  // CVARSTCK, LVARSTCK, MVARSTCK and SVARSTCK all say THEADR nmalloc.ASM:
+  // each module is named after its file, as the command names it.
+  const fs::path dir = kCorpus / "microsoft__MS-DOS";
+  if (!fs::exists(dir / "CVARSTCK.OBJ")) GTEST_SKIP() << "no corpus";
+  test::ScriptedHost host;
+  host.extra_drives = ";D=" + dir.string();
+  host.reset();
+  std::istringstream in;
+  std::ostringstream out;
+  ASSERT_EQ(run_librarian({"VAR", "+D:\\CVARSTCK", "+D:\\lvarstck", "+D:MVARSTCK.OBJ", "+D:\\SVARSTCK;"}, in, out, false), 0)
+      << out.str();
+  EXPECT_EQ(out.str().find("module already"), std::string::npos) << out.str();
+  const std::string bytes = host.drive().read("VAR.LIB");
+  const Library lib = libtest::read(Bytes(bytes.begin(), bytes.end()));
+  std::vector<std::string> names;
+  for (const auto& m : lib.members) {
+    names.push_back(m.module.name);
+    EXPECT_TRUE(m.module.has_libmod);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"CVARSTCK", "lvarstck", "MVARSTCK", "SVARSTCK"}));
+  EXPECT_EQ(library_warnings(lib), std::vector<std::string>{});
+}
+
+TEST(RealLibraries, ModuleNamesComeFromLibmodComments) {
+  const fs::path file = kCorpus / "microsoft__MS-DOS" / "CASSFAR.LIB";
+  if (!fs::exists(file)) GTEST_SKIP() << "no corpus";
+  const Library lib = libtest::read(read(file));
+  ASSERT_FALSE(lib.members.empty());
+  EXPECT_EQ(lib.members[0].module.name, "PCcolor");  // THEADR pccolor.asm
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ struct Case {
   int page_size = 0;
   std::vector<std::string> messages = {};
   std::string left = "";  // input the run did not read
+  std::vector<std::string> errors = {};
 };
 
 TEST(LibCommand, CommandTextAndAnswers) {
@@ -49,7 +50,14 @@ TEST(LibCommand, CommandTextAndAnswers) {
       {"the prompt form of a new library", "", "C:\\OUT\\MY.LIB\r\nY \r\n+\\A+\\B &\r\n+\\C ;\r\nrest\r\n", false,
        ParseStatus::Ok, "C:\\OUT\\MY.LIB", {add("\\A"), add("\\B"), add("\\C")}, "", "", 0, {}, "rest\r\n"},
       {"options after the create answer", "", "NEW\ny /PAGESIZE:512 /NOI\n;\n", false, ParseStatus::Ok, "NEW.LIB", {},
-       "", "", 512, {"Warning: /NOI: unknown option, ignored"}},
+       "", "", 512, {}, "", {"Error: /NOI: unknown option"}},
+      {"an unknown option right after a name: meant as a directory", "X +BASIC/HANOI;", "", true, ParseStatus::Ok,
+       "X.LIB", {add("BASIC")}, "", "", 0, {}, "",
+       {"Error: /HANOI: unknown option (a path takes \\ between directories: BASIC\\HANOI)"}},
+      {"a response file named in the command text", "X @MORE +A;", "", true, ParseStatus::Ok, "X.LIB", {add("A")}, "",
+       "", 0, {}, "", {"Error: @MORE: a response file must be the command's only argument"}},
+      {"a response file as an answer", "", "X\n@MORE\n", true, ParseStatus::Ok, "X.LIB", {}, "", "", 0, {}, "",
+       {"Error: @MORE: a response file must be the command's only argument"}},
       {"an existing library is not asked the create question", "", "OLD\n+A;\n", true, ParseStatus::Ok, "OLD.LIB",
        {add("A")}, "", ""},
       {"the create question asked until Y or N", "", "NEW\nmaybe\n\nN\n+A\n", false, ParseStatus::NotCreated, "NEW.LIB",
@@ -63,8 +71,8 @@ TEST(LibCommand, CommandTextAndAnswers) {
        "OUT.LIB"},
       {"a bare name is no operation", "X A +B;", "", true, ParseStatus::Ok, "X.LIB", {add("B")}, "", "", 0,
        {"Warning: A: no operation (+, -, -+, *, -*) given, ignored"}},
-      {"an operator without a name", "X + +B;", "", true, ParseStatus::Ok, "X.LIB", {add("B")}, "", "", 0,
-       {"Warning: an operation without a module or file name, ignored"}},
+      {"an operator without a name", "X + +B -* ;", "", true, ParseStatus::Ok, "X.LIB", {add("B")}, "", "", 0, {}, "",
+       {"Error: an operation (+) without a module or file name", "Error: an operation (-*) without a module or file name"}},
       {"no library name", "", "\n", true, ParseStatus::NoLibrary, "", {}, "", ""},
       {"no answer at all", "", "", true, ParseStatus::NoLibrary, "", {}, "", ""},
       {"a page size that no library has", "X /P:100;", "", true, ParseStatus::BadPageSize, "X.LIB", {}, "", "", 100},
@@ -84,6 +92,7 @@ TEST(LibCommand, CommandTextAndAnswers) {
     EXPECT_EQ(r.output, c.output);
     EXPECT_EQ(r.page_size, c.page_size);
     EXPECT_EQ(r.messages, c.messages);
+    EXPECT_EQ(r.errors, c.errors);
     EXPECT_EQ(out.str(), "");  // no prompts unless a person types
     if (c.left != "" || in) {
       std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -111,6 +120,21 @@ TEST(LibCommand, ResponseFileLinesComeBeforeTheInput) {
   ASSERT_EQ(parse_lib_request("", answers, always, r), ParseStatus::Ok);
   EXPECT_EQ(r.operations, (Ops{add("A")}));
   EXPECT_EQ(r.list_file, "LST");
+  EXPECT_EQ(r.errors, std::vector<std::string>{});
+}
+
+TEST(LibCommand, AResponseFileNamedInsideOneIsAnError) {
+  // Not taken for a library name, an operation or an output name.
+  for (const std::vector<std::string>& lines : {std::vector<std::string>{"@OTHER"}, {"X", "+A @OTHER"}, {"X", "+A,", "@OTHER"}}) {
+    std::istringstream in;
+    std::ostringstream out;
+    LibAnswers answers(in, out, false);
+    answers.add_lines(lines);
+    LibRequest r;
+    parse_lib_request("", answers, always, r);
+    EXPECT_EQ(r.errors, std::vector<std::string>{"Error: @OTHER: response files cannot be nested"}) << lines.back();
+    EXPECT_NE(r.output, "@OTHER.LIB");
+  }
 }
 
 }  // namespace

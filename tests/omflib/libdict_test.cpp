@@ -3,6 +3,8 @@
 // finds names again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -123,6 +125,9 @@ TEST(DictionaryLayout, ABlockWithoutAFreeBucketIsMarkedFull) {
   int in_block_one = 0;
   for (std::size_t i = 0; i < 37; ++i) in_block_one += at(d, 1, i) != 0;
   EXPECT_EQ(in_block_one, 1);
+  // After 37 steps the bucket is where it started: block 1 takes the 38th
+  // there.
+  EXPECT_NE(at(d, 1, dictionary_start(names[37], 2).bucket), 0);
   for (const auto& e : entries) EXPECT_EQ(dictionary_find(d, 2, e.name), e.page) << e.name;
 }
 
@@ -141,6 +146,167 @@ TEST(DictionaryLayout, AnEntryEndingAtTheBlockEndLeavesItFull) {
   EXPECT_EQ(at(d, 0, 296), 213);
   EXPECT_EQ(at(d, 0, 511), 0);  // page 2, high byte
   EXPECT_EQ(at(d, 0, 510), 2);
+}
+
+// A dictionary put together by hand, entry by entry.
+class HandDictionary {
+ public:
+  explicit HandDictionary(int blocks) : bytes(static_cast<std::size_t>(blocks) * kBlock, 0), free_(static_cast<std::size_t>(blocks), 38) {
+    for (int b = 0; b < blocks; ++b) bytes[static_cast<std::size_t>(b) * kBlock + 37] = 19;
+  }
+  HandDictionary& put(int block, int bucket, const std::string& name, std::uint16_t page) {
+    std::size_t& at = free_[static_cast<std::size_t>(block)];
+    std::uint8_t* b = bytes.data() + static_cast<std::size_t>(block) * kBlock;
+    b[bucket] = static_cast<std::uint8_t>(at / 2);
+    b[at] = static_cast<std::uint8_t>(name.size());
+    std::copy(name.begin(), name.end(), b + at + 1);
+    b[at + 1 + name.size()] = static_cast<std::uint8_t>(page);
+    b[at + 2 + name.size()] = static_cast<std::uint8_t>(page >> 8);
+    at = (at + name.size() + 3 + 1) / 2 * 2;
+    b[37] = static_cast<std::uint8_t>(at / 2);
+    return *this;
+  }
+  HandDictionary& full(int block) {
+    bytes[static_cast<std::size_t>(block) * kBlock + 37] = 0xFF;
+    return *this;
+  }
+  std::vector<std::uint8_t> bytes;
+
+ private:
+  std::vector<std::size_t> free_;
+};
+
+TEST(DictionaryFind, TheLinkersSearchByHand) {
+  // ABC in 2 blocks starts at block 0, bucket 6; its bucket step is 6 and
+  // its block step 1 (above). So its path: 0/6, 0/12, ..., and when block 0
+  // is full, on to block 1 from the bucket where it stands.
+  HandDictionary every_bucket(2);
+  for (int k = 0; k < 37; ++k) every_bucket.put(0, k, "O" + std::to_string(k), 9);
+  every_bucket.put(1, 6, "ABC", 5);
+  struct Case {
+    const char* what;
+    HandDictionary dict;
+    std::optional<std::uint16_t> page;
+  };
+  const Case cases[] = {
+      {"at its starting bucket", HandDictionary(2).put(0, 6, "ABC", 5), 5},
+      {"one step on, past another name", HandDictionary(2).put(0, 6, "XYZ", 9).put(0, 12, "ABC", 5), 5},
+      {"behind an empty bucket of a block that is not full", HandDictionary(2).put(0, 12, "ABC", 5), std::nullopt},
+      {"behind an empty bucket of a full block", HandDictionary(2).put(0, 12, "ABC", 5).full(0), std::nullopt},
+      {"in the next block, at the bucket carried on",
+       HandDictionary(2).put(0, 6, "XYZ", 9).full(0).put(1, 12, "ABC", 5), 5},
+      {"in the next block, at the starting bucket (not where a linker looks)",
+       HandDictionary(2).put(0, 6, "XYZ", 9).full(0).put(1, 6, "ABC", 5), std::nullopt},
+      {"in the next block, but the first block is not full",
+       HandDictionary(2).put(0, 6, "XYZ", 9).put(1, 12, "ABC", 5), std::nullopt},
+      {"after 37 steps through a block of no empty bucket, back at bucket 6", every_bucket, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(dictionary_find(c.dict.bytes, 2, "abc"), c.page);
+    // A search of every bucket finds it wherever it is.
+    std::vector<DictionaryEntry> entries;
+    std::string why;
+    ASSERT_TRUE(dictionary_entries(c.dict.bytes, 2, entries, why)) << why;
+    EXPECT_NE(std::find(entries.begin(), entries.end(), DictionaryEntry{"ABC", 5}), entries.end());
+  }
+}
+
+// A name of this length whose search starts at the block and bucket in 2
+// blocks, and whose bucket is not one of those to avoid.
+std::string name_at(std::size_t length, int block, int bucket, std::vector<int> avoid = {}) {
+  for (int i = 0;; ++i) {
+    std::string n = "Q" + std::to_string(i);
+    n.resize(length, 'Z');
+    const DictionaryHash h = dictionary_start(n, 2);
+    if (h.block != block) continue;
+    if (bucket >= 0 ? h.bucket == bucket : std::find(avoid.begin(), avoid.end(), h.bucket) == avoid.end()) return n;
+  }
+}
+
+TEST(DictionaryLayout, ANameCrossesAFullBlockWithTheBucketCarriedOn) {
+  // A 255-byte name takes ABC's starting bucket 6 of block 0 (offsets 38 to
+  // 295); a second name then fills the block. ABC steps from bucket 6 to 12,
+  // finds it empty in a block without room, and goes on to block 1 at
+  // bucket 12, not 6.
+  struct Case {
+    const char* what;
+    std::size_t filler;  // the second name's length
+    std::uint8_t free_byte;
+  };
+  const Case cases[] = {
+      {"the block full to its last byte (296 + 216)", 213, 0xFF},
+      {"4 bytes left, too few for ABC's 6: marked full by ABC", 208, 0xFF},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string first = name_at(255, 0, 6);
+    const std::string filler = name_at(c.filler, 0, -1, {6, 12});
+    std::vector<std::uint8_t> d;
+    ASSERT_TRUE(layout_dictionary({{first, 1}, {filler, 2}, {"ABC", 3}}, 2, d));
+    EXPECT_EQ(at(d, 0, 6), 19);
+    EXPECT_EQ(at(d, 0, 12), 0);
+    EXPECT_EQ(at(d, 0, 37), c.free_byte);
+    EXPECT_EQ(at(d, 1, 12), 19);  // the bucket carried on
+    EXPECT_EQ(at(d, 1, 6), 0);
+    EXPECT_EQ(at(d, 1, 38), 3);
+    EXPECT_EQ(dictionary_find(d, 2, "ABC"), 3);
+    EXPECT_EQ(dictionary_find(d, 2, first), 1);
+    EXPECT_EQ(dictionary_find(d, 2, filler), 2);
+  }
+}
+
+// A search that counts its 37 steps over the blocks it has tried: an empty
+// bucket of a full block moves it on without starting the count again (as
+// some readers of libraries search).
+std::optional<std::uint16_t> counted_find(const std::vector<std::uint8_t>& d, int blocks, const std::string& name) {
+  const DictionaryHash h = dictionary_start(name, blocks);
+  int block = h.block, bucket = h.bucket, counted = 0;
+  for (int tried = 0; tried < blocks;) {
+    const std::uint8_t* b = d.data() + static_cast<std::size_t>(block) * kBlock;
+    const std::size_t at = b[bucket] * 2u;
+    if (at == 0) {
+      if (b[37] != 0xFF) return std::nullopt;
+      block = (block + h.block_step) % blocks;
+      ++tried;
+      continue;
+    }
+    if (same_name(std::string_view(reinterpret_cast<const char*>(b + at + 1), b[at]), name)) {
+      return static_cast<std::uint16_t>(b[at + 1 + b[at]] | b[at + 2 + b[at]] << 8);
+    }
+    bucket = (bucket + h.bucket_step) % 37;
+    if (++counted == 37) {
+      counted = 0;
+      block = (block + h.block_step) % blocks;
+      ++tried;
+    }
+  }
+  return std::nullopt;
+}
+
+TEST(DictionaryBuild, ADenseDictionaryIsFoundByBothKindsOfSearch) {
+  // Names of 1 to 40 characters and short module names, as many as 251
+  // blocks hold: most blocks fill up and names cross them.
+  std::vector<DictionaryEntry> entries;
+  std::uint32_t seed = 7;
+  for (int i = 0; entries.size() < 6000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    std::string n = "n" + std::to_string(i);
+    n.resize(1 + (seed >> 8) % 40, 'x');
+    if (n.size() < 2 + std::to_string(i).size()) n = "n" + std::to_string(i);
+    entries.push_back({n, static_cast<std::uint16_t>(i)});
+    entries.push_back({"M" + std::to_string(i) + "!", static_cast<std::uint16_t>(i)});
+  }
+  std::vector<std::uint8_t> d;
+  const int blocks = build_dictionary(entries, d);
+  ASSERT_GT(blocks, 0);
+  int full = 0;
+  for (int b = 0; b < blocks; ++b) full += at(d, b, 37) == 0xFF;
+  EXPECT_GT(full, blocks / 2);
+  for (const auto& e : entries) {
+    ASSERT_EQ(dictionary_find(d, blocks, e.name), e.page) << e.name;
+    ASSERT_EQ(counted_find(d, blocks, e.name), e.page) << e.name;
+  }
 }
 
 bool is_prime(int n) {

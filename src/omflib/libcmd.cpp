@@ -63,17 +63,44 @@ constexpr const char* kOperators[] = {"+", "-", "-+", "*", "-*"};
 // at the start of a word is an operation.
 bool ends_name(char c) { return is_blank(c) || c == '+' || c == '*' || c == '/'; }
 
+// The DOS librarian's options that users keep in their library flags, with
+// the shortest abbreviation each takes. This librarian already does what the
+// first three ask (it ignores case, writes no extended dictionary and shows
+// no banner); case-sensitive names it does not keep, and says so.
+struct KnownOption {
+  const char* name;
+  std::size_t shortest;
+  const char* warning;  // what is said when it is given; none: nothing
+};
+constexpr KnownOption kKnownOptions[] = {
+    {"IGNORECASE", 1, nullptr},
+    {"NOEXTDICTIONARY", 3, nullptr},
+    {"NOLOGO", 3, nullptr},
+    {"NOIGNORECASE", 3, "names are still compared without regard to case"},
+};
+
+bool abbreviates(const std::string& key, std::string_view name, std::size_t shortest) {
+  return key.size() >= shortest && key.size() <= name.size() && name.compare(0, key.size(), key) == 0;
+}
+
 void take_option(const std::string& option, bool after_name, const std::string& name, LibRequest& request) {
   // /PAGESIZE:n, or any abbreviation of it (/P:n).
   const auto colon = option.find(':');
   const std::string key = ascii_upper(option.substr(1, colon == std::string::npos ? std::string::npos : colon - 1));
   const std::string value = colon == std::string::npos ? "" : option.substr(colon + 1);
   const bool numeric = !value.empty() && value.size() <= 9 && value.find_first_not_of("0123456789") == std::string::npos;
-  if (!key.empty() && key.size() <= 8 && std::string("PAGESIZE").compare(0, key.size(), key) == 0) {
+  if (abbreviates(key, "PAGESIZE", 1)) {
     // Asked for; a value that is no page size is refused later (-1).
     request.page_size = numeric ? std::stoi(value) : -1;
     if (request.page_size == 0) request.page_size = -1;
     return;
+  }
+  if (colon == std::string::npos) {
+    for (const KnownOption& known : kKnownOptions) {
+      if (!abbreviates(key, known.name, known.shortest)) continue;
+      if (known.warning != nullptr) request.messages.push_back("Warning: " + option + ": " + known.warning);
+      return;
+    }
   }
   // Right after a name it was most likely meant as a directory (\BASIC/HANOI).
   std::string error = "Error: " + option + ": unknown option";

@@ -579,6 +579,12 @@ int list_command(const std::string& name, bool json, std::ostream& out) {
   return 0;
 }
 
+// Wrong usage: what was wrong, then how it is used; the status for it.
+int wrong_usage(const std::string& problem, std::ostream& out) {
+  out << "Error: " << problem << "\n" << kUsage;
+  return 2;
+}
+
 }  // namespace
 
 int run_librarian(const std::vector<std::string>& args, std::istream& in, std::ostream& out, bool prompt) {
@@ -591,15 +597,14 @@ int run_librarian(const std::vector<std::string>& args, std::istream& in, std::o
       out << kUsage;
       return 0;
     } else if (a.rfind("--", 0) == 0) {
-      out << kUsage;
-      return 2;
+      return wrong_usage(a + ": unknown option", out);
     } else {
       names.push_back(a);
     }
   }
-  if ((list && names.size() != 1) || (json && !list)) {
-    out << kUsage;
-    return 2;
+  if (json && !list) return wrong_usage("--json goes with --list", out);
+  if (list && names.size() != 1) {
+    return wrong_usage(names.empty() ? "--list: which library?" : "--list takes one library", out);
   }
   if (!enter_current_directory(out)) return 1;
   if (list) return list_command(names[0], json, out);

@@ -85,7 +85,10 @@ TEST_F(Binary, ExitStatuses) {
   const Case cases[] = {
       {"a listing", {"--list", "APP\\NONE.LIB"}, 1, "Error: C:\\APP\\NONE.LIB: file not found"},
       {"a damaged library", {"--list", "BAD.LIB"}, 1, "Error: C:\\BAD.LIB: damaged library: no library header record"},
-      {"wrong usage", {"--list"}, 2, "Usage: talmorex lib LIBRARY [/PAGESIZE:n] [operations] [, [listfile] [, [newlibrary]]] [;]"},
+      {"wrong usage: no library to list", {"--list"}, 2, "Error: --list: which library?"},
+      {"wrong usage: two libraries to list", {"--list", "A.LIB", "B.LIB"}, 2, "Error: --list takes one library"},
+      {"wrong usage: an unknown option", {"--list", "A.LIB", "--bogus"}, 2, "Error: --bogus: unknown option"},
+      {"wrong usage: --json alone", {"A.LIB", "--json"}, 2, "Error: --json goes with --list"},
       {"a library that cannot be written", {"DIR", "+APP\\ORDERS;"}, 1, "Error: C:\\DIR.LIB cannot be written: is a directory"},
       {"an object file that is not there", {"NEW", "+APP\\NONE;"}, 1, "Error: C:\\APP\\NONE.OBJ: file not found"},
       {"an unknown option", {"NEW", "+APP\\ORDERS/HANOI;"}, 1,
@@ -99,6 +102,10 @@ TEST_F(Binary, ExitStatuses) {
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out.substr(0, r.out.find('\n')), c.first_line);
     EXPECT_EQ(r.err, "");
+    // Wrong usage shows how it is used after what was wrong.
+    if (c.status == 2) {
+      EXPECT_NE(r.out.find("\nUsage: talmorex lib LIBRARY"), std::string::npos) << r.out;
+    }
   }
 }
 

@@ -335,7 +335,10 @@ TEST_F(Librarian, ThePromptFormReadsLibraryMak) {
   const Case cases[] = {
       {"no flags", "", 0, 16, {"C:\\OUT\\MY.LIB: 7 modules, 7 PUBLIC names"}},
       {"a page size in the flags", "/PAGESIZE:64", 0, 64, {"C:\\OUT\\MY.LIB: 7 modules, 7 PUBLIC names"}},
-      {"a flag this librarian does not know", "/NOI", 1, 0, {"Error: /NOI: unknown option", "C:\\OUT\\MY.LIB: not written"}},
+      {"a flag of the DOS librarian", "/NOE /NOI", 0, 16,
+       {"Warning: /NOI: names are still compared without regard to case", "C:\\OUT\\MY.LIB: 7 modules, 7 PUBLIC names"}},
+      {"a flag this librarian does not know", "/QUIET", 1, 0,
+       {"Error: /QUIET: unknown option", "C:\\OUT\\MY.LIB: not written"}},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
@@ -438,7 +441,7 @@ TEST_F(Librarian, FailuresWriteNothing) {
        {"Error: C:\\NOFILE.OBJ: file not found", "Error: \\NODIR\\B.OBJ: file not found", "C:\\X.LIB: not written"}},
       {"a file that is no object module", {"X", "+NOTES.TXT;"},
        {"Error: C:\\NOTES.TXT: not an object module (no module header)", "C:\\X.LIB: not written"}},
-      {"an unknown option", {"X", "+D", "/NOE;"}, {"Error: /NOE: unknown option", "C:\\X.LIB: not written"}},
+      {"an unknown option", {"X", "+D", "/QUIET;"}, {"Error: /QUIET: unknown option", "C:\\X.LIB: not written"}},
       {"an option where a directory was meant", {"X", "+OBJ/A;"},
        {"Error: /A: unknown option (a path takes \\ between directories: OBJ\\A)", "C:\\X.LIB: not written"}},
       {"an operator without a name", {"X", "+D", "-;"},
@@ -648,11 +651,19 @@ TEST_F(Librarian, Listing) {
 }
 
 TEST_F(Librarian, WrongUsage) {
-  for (const Lines& args : {Lines{"--list"}, Lines{"--json", "X"}, Lines{"--list", "A", "B"}, Lines{"--frobnicate"}}) {
+  // What was wrong, then the usage.
+  const std::pair<Lines, std::string> cases[] = {
+      {{"--list"}, "Error: --list: which library?"},
+      {{"--json", "X"}, "Error: --json goes with --list"},
+      {{"--list", "A", "B"}, "Error: --list takes one library"},
+      {{"--frobnicate"}, "Error: --frobnicate: unknown option"},
+  };
+  for (const auto& [args, problem] : cases) {
     const Outcome r = run(args);
     EXPECT_EQ(r.status, 2);
-    ASSERT_FALSE(r.lines.empty());
-    EXPECT_EQ(r.lines[0].rfind("Usage: talmorex lib LIBRARY", 0), 0u);
+    ASSERT_GE(r.lines.size(), 2u);
+    EXPECT_EQ(r.lines[0], problem);
+    EXPECT_EQ(r.lines[1].rfind("Usage: talmorex lib LIBRARY", 0), 0u);
   }
   EXPECT_EQ(run({"--help"}).status, 0);
 }

@@ -5,6 +5,8 @@
 // A reader only reads. Opening a random file creates it, so every file is
 // opened only when it is there; what is not there reads as empty. The index
 // is read through the index modules alone: its header's layout is theirs.
+// Every open first settles a switch that a build left unfinished, so that
+// the files opened are all of one database.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -33,17 +35,20 @@ void DatabaseReader::close() {
 
 void DatabaseReader::open(int module_count) {
   close();
+  settle_database();
   take_index();
   take_modules(module_count);
 }
 
 void DatabaseReader::open_index() {
   close();
+  settle_database();
   take_index();
 }
 
 void DatabaseReader::open_modules(int module_count) {
   close();
+  settle_database();
   take_modules(module_count);
 }
 
@@ -69,6 +74,7 @@ void DatabaseReader::take_modules(int module_count) {
 
 DatabaseCheck DatabaseReader::open_checked() {
   close();
+  settle_database();
   const std::string header = std::string(kIndexBase) + kHeaderExt;
   DatabaseCheck check;
   auto fault = [&check](DatabaseFault what, const std::string& file) {

@@ -1,7 +1,5 @@
 // The cross-reference database: the keyed index of PUBLIC names (a pair of
 // random files holding an unbalanced binary search tree with parent links),
-// The cross-reference database: the keyed index of PUBLIC names (a pair of
-// random files holding an unbalanced binary search tree with parent links),
 // the object-module file TALMOREX.ODB and the pointer file TALMOREX.PTR, the
 // one reader that every user of the four files goes through, and the build
 // of all four. The layouts of the files are in dbformat.h. Storage only:
@@ -171,6 +169,28 @@ ModuleRecord empty_module(int module_count);
 // The length in bytes of a file of the current directory, read without
 // creating it; -1 when it is not there or cannot be read.
 long long database_file_bytes(const std::string& name);
+
+// ---------------------------------------------------------------------------
+// The switch of the four files (dbswitch.cpp). A build writes them beside
+// the old ones and puts them in place through a commit record; one build
+// writes at a time, under the writer's lock (hidden files beside the
+// database, dbformat.h).
+
+// Completes a switch that a build left unfinished (it died, or a rename
+// failed), or drops a new set that is not whole, so that whoever reads next
+// meets the whole old database or the whole new one. Every open of the
+// database does it first (the reader, the start-up, the command line); it
+// costs a look at one name when there is nothing to do, and never waits for
+// a build.
+void settle_database();
+// A build's beginning: takes the writer's lock, settles what a dead build
+// left (its switch, then its new files). 0; doserr::kLockViolation when
+// another process builds; else the DOS error (the lock is not held then, or
+// is the caller's to release).
+[[nodiscard]] int begin_database_write(WriterLock& lock);
+// Puts the build's new files in place together (Replacement::commit through
+// the database's commit record); a DOS error code.
+[[nodiscard]] int commit_database(Replacement& files);
 
 // ---------------------------------------------------------------------------
 // The database for reading (dbreader.cpp): the one way in for every part of

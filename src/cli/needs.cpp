@@ -64,7 +64,7 @@ int needs_command(const Arguments& a) {
     }
   }
 
-  JsonWriter out;
+  JsonWriter out([](std::string_view text) { result_text(text); });
   if (a.has("--json")) out.begin_object().key("object").string(object).key("modules").begin_array();
   bool unreached = false;
   for (int r = 1; r <= db.modules(); ++r) {
@@ -81,7 +81,8 @@ int needs_command(const Arguments& a) {
   }
   if (a.has("--json")) {
     out.end_array().key("unresolved").strings(unresolved).end_object();
-    result_line(out.text());
+    out.flush();
+    result_line("");
   }
   if (unreached) {
     message(kCommand, "no chain of names leads to some of the modules: the object files have changed "

@@ -13,6 +13,7 @@
 
 #include "cli/commands.h"
 #include "libbuild/libbuild.h"
+#include "objscan/objscan.h"
 #include "util/util.h"
 
 namespace tx::cli {
@@ -31,6 +32,12 @@ int needs_command(const Arguments& a) {
 
   std::string object;
   if (!existing_file(kCommand, a.operands[0], object)) return kError;
+  // Text, zeros or a library have no names to resolve; an empty answer
+  // would read as "needs nothing".
+  if (const ObjectFileKind kind = object_file_kind(object); kind != ObjectFileKind::kObjectModule) {
+    message(kCommand, object + (kind == ObjectFileKind::kNotObject ? " is not an object module" : " cannot be read"));
+    return kError;
+  }
   // The object file's names as choice 4 collects them: at most P EXTERNALs.
   TextList names = make_list(db.publics());
   int count = 0;

@@ -257,11 +257,16 @@ std::vector<ModuleRecord> named_records(const Build& b) {
 }
 
 // PROCOBJ on module k; its message when a list overflows. True when the
-// names may be used.
-[[nodiscard]] bool scan_module(Build& b, int k) {
+// names may be used. The first pass also tells of a file that is no object
+// module.
+[[nodiscard]] bool scan_module(Build& b, int k, bool first_pass) {
   const std::string& path = b.files[static_cast<std::size_t>(k)];
   int error = 0;
-  PROCOBJ(path, b.publics, b.public_count, b.externals, b.external_count, error);
+  ObjectFileKind kind = ObjectFileKind::kObjectModule;
+  PROCOBJ(path, b.publics, b.public_count, b.externals, b.external_count, error, kind);
+  if (first_pass && kind != ObjectFileKind::kObjectModule) {
+    b.talk.not_an_object_module(path, kind != ObjectFileKind::kUnreadable);
+  }
   if (error != objerr::kTooManyExternals && error != objerr::kTooManyPublics) return true;
   const char* what = error == objerr::kTooManyExternals ? "externals" : "publics";
   b.talk.tell({std::string("The amount of ") + what + " found in " + path,
@@ -285,7 +290,7 @@ void pass_one(Build& b) {
   b.named.assign(static_cast<std::size_t>(b.n) + 1, false);
   for (int k = 1; k <= b.n;) {
     b.talk.progress(1, k, b.n, b.files[static_cast<std::size_t>(k)]);
-    if (!scan_module(b, k)) {
+    if (!scan_module(b, k, true)) {
       // Dropped: the files after it move up and the same k comes next.
       std::move(b.files.begin() + k + 1, b.files.begin() + b.n + 1, b.files.begin() + k);
       b.files[static_cast<std::size_t>(b.n)].clear();
@@ -319,7 +324,7 @@ void pass_two(Build& b) {
   const auto n = static_cast<std::size_t>(b.n);
   for (int k = 1; k <= b.n; ++k) {
     b.talk.progress(2, k, b.n, b.files[static_cast<std::size_t>(k)]);
-    if (!scan_module(b, k)) continue;
+    if (!scan_module(b, k, false)) continue;
     ModuleRecord& rec = b.records[static_cast<std::size_t>(k) - 1];
     bool found = false;
     for (int j = 1; j <= b.external_count; ++j) {

@@ -341,6 +341,10 @@ class BuildTalk {
   virtual void file_count(int files) = 0;
   // Module k of the files, in pass 1, 2 or 3.
   virtual void progress(int pass, int k, int files, const std::string& path) = 0;
+  // Pass 1 found that the file of a module is no object module (or cannot
+  // be read, readable false): it is a module all the same, as it always
+  // was, with whatever names its bytes gave. Nothing by default.
+  virtual void not_an_object_module(const std::string& /*path*/, bool /*readable*/) {}
   // Something the user must know: the lines of a message box, the ones after
   // its first empty line telling what key to press.
   virtual void tell(const std::vector<std::string>& lines) = 0;

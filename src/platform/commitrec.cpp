@@ -195,12 +195,13 @@ bool read_record(const std::string& path, std::string& text) {
 // The record written beside its place, made durable and renamed into
 // place, the directory synced: from then on the switch is made.
 int put_record(const std::string& dir, const std::string& path, const std::vector<Entry>& entries) {
+  int fault = step_fault(0);
+  if (fault != 0) return write_error_code(fault);
   std::string temp = path + "-XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return write_error_code(errno);
-  int fault = step_fault(0);
-  bool written = fault == 0 && write_all(fd, record_text(entries)) && ::fsync(fd) == 0;
-  if (!written && fault == 0) fault = errno;
+  bool written = write_all(fd, record_text(entries)) && ::fsync(fd) == 0;
+  if (!written) fault = errno;
   if (::close(fd) != 0 && written) {
     written = false;
     fault = errno;

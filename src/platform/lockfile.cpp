@@ -65,6 +65,7 @@ int WriterLock::take(const std::string& name) {
     if (::lstat(path.c_str(), &there) == 0 && there.st_dev == opened.st_dev && there.st_ino == opened.st_ino) {
       fd_ = fd;
       path_ = path;
+      slot_ = hold_scratch_file(path);  // without a slot, a signal leaves the file for the next release
       forget_listings();
       return doserr::kOk;
     }
@@ -75,6 +76,8 @@ int WriterLock::take(const std::string& name) {
 
 void WriterLock::release() {
   if (fd_ < 0) return;
+  release_scratch_file(slot_);
+  slot_ = -1;
   struct stat held{};
   struct stat there{};
   if (::fstat(fd_, &held) == 0 && ::lstat(path_.c_str(), &there) == 0 && held.st_dev == there.st_dev &&

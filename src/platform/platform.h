@@ -601,9 +601,9 @@ enum class SwitchState {
 int remove_left_over_files(const std::vector<std::string>& names);
 
 // One writer at a time: an advisory lock on the hidden file ".+NAME" beside
-// a DOS name, made empty for the lock and removed at its release. The
-// kernel drops the lock when the process dies (the file then stays until
-// the next release). A link in the file's place is never followed: a file
+// a DOS name, made empty for the lock and removed at its release (and by a
+// signal that ends the program). The kernel drops the lock when the process
+// dies; the file of a process killed outright stays until the next release. A link in the file's place is never followed: a file
 // of its own takes the link's place.
 class WriterLock {
  public:
@@ -622,6 +622,7 @@ class WriterLock {
  private:
   int fd_ = -1;
   std::string path_;  // of the locked file
+  int slot_ = -1;     // the scratch slot by which a signal that ends the program removes it
 };
 
 // For the tests: called before each step of Replacement::commit(record) with

@@ -111,8 +111,8 @@ TEST(TerminalBuild, ASignalDuringTheBuildKeepsTheOldDatabase) {
     t.keys({"Escape"});
     ASSERT_TRUE(t.wait_for_text(way.at_dialog ? "duplicate object files" : "will not be inserted in your database"))
         << t.screen_text();
-    // The new files are there beside the old ones.
-    EXPECT_EQ(hidden_entries(dir.path()).size(), 4u);
+    // The new files are there beside the old ones, and the build's lock.
+    EXPECT_EQ(hidden_entries(dir.path()).size(), 5u);
     const pid_t pid = static_cast<pid_t>(std::atol(dir.read("pid").c_str()));
     ASSERT_GT(pid, 0);
     way.act(t, pid);

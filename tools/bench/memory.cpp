@@ -2,10 +2,10 @@
 // object files of 60 PUBLIC names each (30000 names), most with 60 EXTERNAL
 // names of the next module of their chain (ten chains 50 modules deep).
 // Each step is a process of its own, and its peak resident size is
-// reported: `talmorex build`, `talmorex xref` of every name, `talmorex make`
-// of a saved list of all 30000 names, and the full-screen choice 1 marking
-// every routine (through the scripted console, in this program started
-// again). Then the same steps with files of gigabytes: one object file with
+// reported: `talmorex build`, `talmorex xref` of every name (as text and as
+// JSON), `talmorex make` of a saved list of all 30000 names, and the
+// full-screen choice 1 marking every routine (through the scripted console,
+// in this program started again). Then the same steps with files of gigabytes: one object file with
 // a 4 GB hole after its records, the pointer, module and defaults files
 // grown to 3 GB and the node file to 6 GB (all sparse). Last the largest
 // database the formats hold, written record by record (no builder makes
@@ -190,6 +190,7 @@ void largest_database() {
 void steps(const fs::path& drive, const std::string& self, const char* label) {
   std::printf("%s\n", label);
   report("  talmorex xref (every name)", run_process(drive, {g_program, "xref"}));
+  report("  talmorex xref --json (every name)", run_process(drive, {g_program, "xref", "--json"}));
   report("  talmorex make --list ALL.TLX (30000 names)",
          run_process(drive, {g_program, "make", "--list", "ALL.TLX"}));
   report("  choice 1, every routine marked", run_process(drive, {self, "--choice-one"}));

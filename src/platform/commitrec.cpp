@@ -321,6 +321,27 @@ int finish_switch(const std::string& record, const std::vector<std::string>& nam
   return sync_directory(dir);
 }
 
+bool switch_pending(const std::string& record) {
+  std::string dir;
+  std::string path;
+  struct stat st{};
+  return hidden_file_beside(record, dir, path) == doserr::kOk && ::lstat(path.c_str(), &st) == 0;
+}
+
+FileIdentity file_identity(const std::string& name) {
+  FileIdentity id;
+  NameTarget target;
+  struct stat st{};
+  if (resolve_target(name, target) != doserr::kOk || target.comps.empty() || ::lstat(target.host.c_str(), &st) != 0) {
+    return id;
+  }
+  id.device = static_cast<unsigned long long>(st.st_dev);
+  id.inode = static_cast<unsigned long long>(st.st_ino);
+  id.size = static_cast<long long>(st.st_size);
+  id.changed_ns = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
+  return id;
+}
+
 int remove_left_over_files(const std::vector<std::string>& names) {
   int removed = 0;
   for (const std::string& name : names) {

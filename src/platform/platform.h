@@ -600,6 +600,23 @@ enum class SwitchState {
 // files, while no commit record of them is pending. Returns how many went.
 int remove_left_over_files(const std::vector<std::string>& names);
 
+// Whether a commit record of Replacement::commit(record) is there: a switch
+// under way, or one that its writer left unfinished.
+bool switch_pending(const std::string& record);
+
+// What tells a file from the one that takes its name's place: its device
+// and inode number, and its size and last change against a number used
+// again. All zero (size -1) when the name leads to no file. A link in the
+// name's place is the link itself.
+struct FileIdentity {
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+  long long size = -1;
+  long long changed_ns = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+FileIdentity file_identity(const std::string& name);
+
 // One writer at a time: an advisory lock on the hidden file ".+NAME" beside
 // a DOS name, made empty for the lock and removed at its release (and by a
 // signal that ends the program). The kernel drops the lock when the process

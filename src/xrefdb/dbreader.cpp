@@ -72,9 +72,38 @@ void DatabaseReader::take_modules(int module_count) {
   }
 }
 
+namespace {
+
+// A few tries against builds that switch the files meanwhile.
+constexpr int kOpenTries = 4;
+
+std::vector<FileIdentity> database_identities() {
+  std::vector<FileIdentity> ids;
+  for (const char* name : kDatabaseFiles) ids.push_back(file_identity(name));
+  return ids;
+}
+
+}  // namespace
+
+// The four files are opened one after the other: a build that switches
+// them meanwhile could hand over some old and some new ones. So they count
+// only when no switch was under way before the opens and no file of the
+// four changed from before the opens to after them; else they are opened
+// again.
 DatabaseCheck DatabaseReader::open_checked() {
-  close();
-  settle_database();
+  DatabaseCheck check;
+  for (int attempt = 0; attempt < kOpenTries; ++attempt) {
+    close();
+    settle_database();
+    const std::vector<FileIdentity> before = database_identities();
+    const bool quiet = !switch_pending(kCommitRecord);
+    check = open_checked_once();
+    if (quiet && database_identities() == before) break;
+  }
+  return check;  // under builds that never stop switching, what the last try found
+}
+
+DatabaseCheck DatabaseReader::open_checked_once() {
   const std::string header = std::string(kIndexBase) + kHeaderExt;
   DatabaseCheck check;
   auto fault = [&check](DatabaseFault what, const std::string& file) {

@@ -255,7 +255,8 @@ class DatabaseReader {
   // checked to fit together as a build leaves them (each there, the records
   // whole, no negative count, keys of 64 bytes, as many as P, the node file
   // ending where its header says, TALMOREX.ODB of N records) before the
-  // index is opened. With a fault nothing stays open.
+  // index is opened. With a fault nothing stays open. The files opened are
+  // of one database even while a build switches them.
   [[nodiscard]] DatabaseCheck open_checked();
   // Closes what this reader opened; a borrowed index stays open. The
   // destructor closes too.
@@ -306,6 +307,7 @@ class DatabaseReader {
  private:
   void take_index();
   void take_modules(int module_count);
+  [[nodiscard]] DatabaseCheck open_checked_once();
 
   IndexTable own_{};
   IndexTable* table_;

@@ -233,6 +233,48 @@ TEST_F(DatabaseSwitch, OneBuildAtATime) {
   for (int fd : {held[0], held[1], go[0], go[1]}) ::close(fd);
 }
 
+// A build that stops half way through its renames (here: held after the
+// first): readers do not wait for it; they finish the renames themselves
+// and read the whole new database. The build then finds its files in place
+// and ends as it should.
+TEST_F(DatabaseSwitch, ReadersFinishASwitchThatStandsStill) {
+  int held[2];
+  int go[2];
+  ASSERT_EQ(::pipe(held), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int null_fd = ::open("/dev/null", O_WRONLY);
+    ::dup2(null_fd, 1);
+    set_commit_hook([&](int at) {
+      if (at != 3) return 0;  // the module file is in place, the index not yet
+      char c = 'h';
+      if (::write(held[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1) ::_exit(3);
+      return 0;
+    });
+    HostConfig config;
+    config.drives = "C=" + host.drive().path().string();
+    config.start_dir = host.drive().path().string();
+    ::_exit(command_line({"build"}, config, "test"));
+  }
+  char c = 0;
+  ASSERT_EQ(::read(held[0], &c, 1), 1);
+  EXPECT_EQ(which(read_through_cli()), "new");
+  EXPECT_EQ(which(read_through_screens()), "new");
+  // The record is the build's to remove.
+  const std::vector<std::string> hidden = test::hidden_entries(host.drive().path());
+  EXPECT_EQ(hidden, (std::vector<std::string>{".+TALMOREX.CMT", ".+TALMOREX.LCK"}));
+  ASSERT_EQ(::write(go[1], &c, 1), 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(which(read_through_cli()), "new");
+  EXPECT_EQ(test::hidden_entries(host.drive().path()), std::vector<std::string>{});
+  for (int fd : {held[0], held[1], go[0], go[1]}) ::close(fd);
+}
+
 // A build killed in its switch leaves its new files; the next build removes
 // them (and its own lock), and nothing else that begins with a period: the
 // new files of another of the program's files, a user's own.

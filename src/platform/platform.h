@@ -582,8 +582,8 @@ enum class SwitchState {
 };
 // Completes or undoes a switch that a commit record of Replacement::commit
 // shows was interrupted. names: the DOS names the record may switch (a
-// record naming any other, or that cannot be read as a record, is void and
-// goes). When every new file of the record is there whole, or has taken its
+// record naming any other, or that cannot be read as a record, is void: it
+// names no file, and goes with may_remove). When every new file of the record is there whole, or has taken its
 // place already, the remaining renames are done (so anyone who may rename
 // in the directory can finish a switch, even while its writer still runs)
 // and, with may_remove, the record goes. When a new file is missing or not
@@ -620,8 +620,9 @@ FileIdentity file_identity(const std::string& name);
 // One writer at a time: an advisory lock on the hidden file ".+NAME" beside
 // a DOS name, made empty for the lock and removed at its release (and by a
 // signal that ends the program). The kernel drops the lock when the process
-// dies; the file of a process killed outright stays until the next release. A link in the file's place is never followed: a file
-// of its own takes the link's place.
+// dies; the file of a process killed outright stays until the next release.
+// A link in the file's place is never followed: a file of its own takes the
+// link's place.
 class WriterLock {
  public:
   WriterLock() = default;

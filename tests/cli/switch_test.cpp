@@ -151,7 +151,9 @@ TEST_F(DatabaseSwitch, AKillAtEveryStepLeavesTheOldOrTheNewDatabase) {
 TEST_F(DatabaseSwitch, AFailedRenameAtEveryStep) {
   const std::string strace = test::find_program("strace");
   if (strace.empty()) GTEST_SKIP() << "strace is not installed";
-  const std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "TALMOREX_DRIVES=C=" + host.drive().path().string()};
+  // LeakSanitizer cannot work under a tracer (the sanitizer build's program).
+  const std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "TALMOREX_DRIVES=C=" + host.drive().path().string(),
+                                                "ASAN_OPTIONS=detect_leaks=0"};
   const Result probe = test::run_process(strace, {"-f", "-o", "/dev/null", "true"}, environment, "/");
   if (probe.status != 0) GTEST_SKIP() << "strace cannot trace here: " << probe.err;
   for (int n = 1; n <= 5; ++n) {

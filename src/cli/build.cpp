@@ -85,6 +85,12 @@ class LineTalk : public BuildTalk {
     drawn_ = true;
   }
 
+  // The screens take such a file for a module without a word.
+  void not_an_object_module(const std::string& path, bool readable) override {
+    say(path + (readable ? " is not an object module" : " cannot be read") +
+        ": taken for a module without reading a record");
+  }
+
   // The lines of the message box up to its first empty line, run into one:
   // a line that goes on with the sentence (a small letter, a bracket) or
   // follows a stop gets a blank, any other a colon.

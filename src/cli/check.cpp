@@ -88,7 +88,7 @@ int check_command(const Arguments& a) {
                    [](const Duplicate& x, const Duplicate& y) { return x.name < y.name; });
 
   if (a.has("--json")) {
-    JsonWriter out;
+    JsonWriter out([](std::string_view text) { result_text(text); });
     out.begin_object().key("unresolved").begin_array();
     for (const auto& [name, modules] : unresolved) {
       out.begin_object().key("name").string(name).key("needed_by").strings(modules).end_object();
@@ -99,7 +99,8 @@ int check_command(const Arguments& a) {
       out.key("used").string(d.used).end_object();
     }
     out.end_array().end_object();
-    result_line(out.text());
+    out.flush();
+    result_line("");
   } else {
     for (const auto& [name, modules] : unresolved) {
       result_line("unresolved " + name + ": needed by " + joined(modules));

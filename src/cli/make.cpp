@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/commands.h"
@@ -286,21 +287,36 @@ struct Presets {
   return true;
 }
 
-// The batch file and the response files, each whole or not at all, the
-// names of those written on stdout; with run, the batch file run.
+// The batch file and the response files, all three whole or none of them:
+// they are written beside whatever files of those names are there, and take
+// their places only when the step does not stop (a file that does not fit,
+// a tool or a link library that is missing); the names of those written on
+// stdout; with run, the batch file run.
 [[nodiscard]] int write_files(const std::string& lib_name, const std::string& qlb_name, const std::vector<int>& flags,
                 int modules, const DefaultsRecord& defaults, bool run) {
+  const std::string prefix = work_prefix(defaults);
+  Replacement step;
+  for (const auto& [wanted, file] : {std::pair{true, kBatchFile}, std::pair{!lib_name.empty(), kLibraryResponse},
+                                     std::pair{!qlb_name.empty(), kQuickResponse}}) {
+    if (!wanted) continue;
+    if (const int err = step.add(prefix + file); err != doserr::kOk) {
+      message(kCommand, prefix + file + " cannot be created: " + write_error_reason(prefix + file, err));
+      return kError;
+    }
+  }
   const BuildFiles files = write_build_files(lib_name, qlb_name, flags, modules, defaults);
   if (files.error != doserr::kOk) {
-    // What was written before it goes too: nothing is left to be run.
-    for (const std::string& file : files.written) (void)DOSKILL(file);  // the write error is what is told
     message(kCommand, files.failed + (files.not_created ? " cannot be created: " : " could not be written: ") +
                           write_error_reason(files.failed, files.error));
-    return kError;
+    return kError;  // the step's new files go with it
   }
   const std::string& missing = !files.missing_tool.empty() ? files.missing_tool : files.missing_library;
   if (!missing.empty()) {
     message(kCommand, missing + " Not found.  You need to update your defaults: " + defaults_hint());
+    return kError;
+  }
+  if (const int err = step.commit(); err != doserr::kOk) {
+    message(kCommand, step.failed_name() + " could not be written: " + write_error_reason(step.failed_name(), err));
     return kError;
   }
   for (const std::string& file : files.written) result_line(file);
@@ -308,7 +324,7 @@ struct Presets {
 
   std::fflush(stdout);  // before the programs of the batch file write
   if (run_build_batch(defaults) != 0) {
-    message(kCommand, "a program of " + work_prefix(defaults) + kBatchFile + " could not be run");
+    message(kCommand, "a program of " + prefix + kBatchFile + " could not be run");
     return kError;
   }
   return kSuccess;

@@ -13,6 +13,7 @@
 
 #include "cli/commands.h"
 #include "libbuild/libbuild.h"
+#include "objscan/objscan.h"
 #include "util/util.h"
 
 namespace tx::cli {
@@ -32,6 +33,12 @@ int needs_command(const Arguments& a) {
 
   std::string object;
   if (!existing_file(kCommand, a.operands[0], object)) return kError;
+  // Text, zeros or a library have no names to resolve; an empty answer
+  // would read as "needs nothing".
+  if (const ObjectFileKind kind = object_file_kind(object); kind != ObjectFileKind::kObjectModule) {
+    message(kCommand, object + (kind == ObjectFileKind::kNotObject ? " is not an object module" : " cannot be read"));
+    return kError;
+  }
   // The object file's names as choice 4 collects them: at most P EXTERNALs.
   TextList names = make_list(db.publics());
   int count = 0;
@@ -65,7 +72,7 @@ int needs_command(const Arguments& a) {
     }
   }
 
-  JsonWriter out;
+  JsonWriter out([](std::string_view text) { result_text(text); });
   if (a.has("--json")) out.begin_object().key("object").string(object).key("modules").begin_array();
   bool unreached = false;
   for (int r = 1; r <= db.modules(); ++r) {
@@ -82,7 +89,8 @@ int needs_command(const Arguments& a) {
   }
   if (a.has("--json")) {
     out.end_array().key("unresolved").strings(unresolved).end_object();
-    result_line(out.text());
+    out.flush();
+    result_line("");
   }
   if (unreached) {
     message(kCommand, "no chain of names leads to some of the modules: the object files have changed "

@@ -64,6 +64,19 @@ inline constexpr int kTooManyPublics = 2;
 void PROCOBJ(const std::string& path, NameList& publics, int& public_count, NameList& externals,
              int& external_count, int& error);
 
+// What a file is to the scanner, as its first record tells.
+enum class ObjectFileKind {
+  kObjectModule,  // it begins with a THEADR or LHEADR record that it holds whole
+  kNotObject,     // anything else: text, zeros, a library, random bytes
+  kUnreadable,    // it cannot be opened for reading
+};
+// The same scan, and what the file was found to be. A file that is no
+// object module is scanned all the same (its bytes seldom give a name).
+void PROCOBJ(const std::string& path, NameList& publics, int& public_count, NameList& externals,
+             int& external_count, int& error, ObjectFileKind& kind);
+// What the file at a DOS path is, from its first record alone.
+ObjectFileKind object_file_kind(const std::string& path);
+
 // The same scan over the bytes of a file.
 void scan_object_bytes(std::span<const std::uint8_t> bytes, NameList& publics, int& public_count,
                        NameList& externals, int& external_count, int& error);

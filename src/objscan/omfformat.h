@@ -15,6 +15,7 @@ namespace omf {
 
 // Record types.
 inline constexpr std::uint8_t kTHEADR = 0x80;
+inline constexpr std::uint8_t kLHEADR = 0x82;  // the other record an object module may begin with
 inline constexpr std::uint8_t kCOMENT = 0x88;
 inline constexpr std::uint8_t kMODEND = 0x8A;
 inline constexpr std::uint8_t kMODEND32 = 0x8B;

@@ -158,6 +158,18 @@ std::size_t zero_run(std::span<const std::uint8_t> bytes) {
   return i;
 }
 
+// An object module begins with its header record, whole within the file.
+template <class Source>
+bool begins_as_module(Source& source) {
+  const std::uint64_t size = source.size();
+  if (size < omf::kMinRecordSpan) return false;
+  std::span<const std::uint8_t> header = source.view(0, omf::kHeaderSize);
+  if (header.size() < omf::kHeaderSize) return false;
+  const std::uint8_t type = header[omf::kTypeOffset];
+  const std::uint64_t end = omf::kHeaderSize + get_le16(header.data() + omf::kLengthOffset);
+  return (type == omf::kTHEADR || type == omf::kLHEADR) && end <= size;
+}
+
 // The record walk: one header read per record, and the content only of the
 // EXTDEF and PUBDEF records.
 template <class Source>
@@ -208,16 +220,34 @@ void scan_object_bytes(std::span<const std::uint8_t> bytes, NameList& publics, i
 
 void PROCOBJ(const std::string& path, NameList& publics, int& public_count, NameList& externals,
              int& external_count, int& error) {
+  ObjectFileKind kind = ObjectFileKind::kObjectModule;
+  PROCOBJ(path, publics, public_count, externals, external_count, error, kind);
+}
+
+void PROCOBJ(const std::string& path, NameList& publics, int& public_count, NameList& externals,
+             int& external_count, int& error, ObjectFileKind& kind) {
   public_count = 0;
   external_count = 0;
   error = objerr::kOk;
+  kind = ObjectFileKind::kUnreadable;
   const int number = FREEFILE();
   // A file that cannot be opened has no names.
   if (number == 0 || open_binary(number, path) != doserr::kOk) return;
   FileGuard guard(number);
-  Scan scan(publics, public_count, externals, external_count, error);
   FileSource source(number);
+  // A file that is no object module is walked all the same: what it gives
+  // is what it always gave.
+  kind = begins_as_module(source) ? ObjectFileKind::kObjectModule : ObjectFileKind::kNotObject;
+  Scan scan(publics, public_count, externals, external_count, error);
   walk_records(source, scan);
+}
+
+ObjectFileKind object_file_kind(const std::string& path) {
+  const int number = FREEFILE();
+  if (number == 0 || open_binary(number, path) != doserr::kOk) return ObjectFileKind::kUnreadable;
+  FileGuard guard(number);
+  FileSource source(number);
+  return begins_as_module(source) ? ObjectFileKind::kObjectModule : ObjectFileKind::kNotObject;
 }
 
 }  // namespace tx

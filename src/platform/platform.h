@@ -325,6 +325,8 @@ inline constexpr int kFileExists = 80;
 // bytes and for a write the device failed.
 inline constexpr int kWriteFault = 29;
 inline constexpr int kDiskFull = 39;
+// A lock that another process holds (WriterLock).
+inline constexpr int kLockViolation = 33;
 }  // namespace doserr
 
 // The DOS version times 100 (500 for 5.0).
@@ -565,12 +567,100 @@ class Replacement {
   // renames each over its old file. The DOS error of the first step that
   // failed, with failed_name() set; the files not yet renamed are removed.
   [[nodiscard]] int commit();
+  // The same for files that must change together, all in one directory:
+  // once the new files are durable, a commit record beside them (the hidden
+  // file ".+NAME" of the DOS name `record`, itself written beside, made
+  // durable and renamed into place) names each new file, the name it takes
+  // and what tells it whole (its size and inode number); then the renames;
+  // then the record goes. From the record's arrival on, the switch is made:
+  // a process that dies before the record goes leaves it, and whoever calls
+  // finish_switch next completes it; a rename that fails is tried once more
+  // at once, and when it fails again the record stays for the next one. The
+  // ending signals are held off from the record's writing to its removal.
+  [[nodiscard]] int commit(const std::string& record);
   void discard();
 
  private:
+  [[nodiscard]] int make_durable();
   std::vector<std::shared_ptr<ReplacedFile>> files_;
   std::string failed_;
 };
+
+// What finish_switch found.
+enum class SwitchState {
+  kNone,      // no commit record: nothing to do
+  kFinished,  // the renames of the record are done (the record is gone, when it could go)
+  kDropped,   // a new file was missing or not whole: the new files and the record went, the old files stay
+  kPending,   // a record that only the holder of the writer lock may drop or remove: left as it is
+};
+// Completes or undoes a switch that a commit record of Replacement::commit
+// shows was interrupted. names: the DOS names the record may switch (a
+// record naming any other, or that cannot be read as a record, is void: it
+// names no file, and goes with may_remove). When every new file of the record is there whole, or has taken its
+// place already, the remaining renames are done (so anyone who may rename
+// in the directory can finish a switch, even while its writer still runs)
+// and, with may_remove, the record goes. When a new file is missing or not
+// whole: with may_remove the new files and the record go and the old files
+// stay; without it nothing is touched. may_remove is for the holder of the
+// writer lock (no other process is switching then). Returns a DOS error
+// code (of a rename or removal that failed, the record then left).
+[[nodiscard]] int finish_switch(const std::string& record, const std::vector<std::string>& names, bool may_remove,
+                                SwitchState& state);
+// Removes the hidden new files that replacements of these DOS names, and of
+// commit records of these names, left behind when their process died
+// (".+NAME-XXXXXX" beside each name); never another entry, nor a new file
+// this process has open. Only for the holder of the writer lock of these
+// files, while no commit record of them is pending. Returns how many went.
+int remove_left_over_files(const std::vector<std::string>& names);
+
+// Whether a commit record of Replacement::commit(record) is there: a switch
+// under way, or one that its writer left unfinished.
+bool switch_pending(const std::string& record);
+
+// What tells a file from the one that takes its name's place: its device
+// and inode number, and its size and last change against a number used
+// again. All zero (size -1) when the name leads to no file. A link in the
+// name's place is the link itself.
+struct FileIdentity {
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+  long long size = -1;
+  long long changed_ns = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+FileIdentity file_identity(const std::string& name);
+
+// One writer at a time: an advisory lock on the hidden file ".+NAME" beside
+// a DOS name, made empty for the lock and removed at its release (and by a
+// signal that ends the program). The kernel drops the lock when the process
+// dies; the file of a process killed outright stays until the next release.
+// A link in the file's place is never followed: a file of its own takes the
+// link's place.
+class WriterLock {
+ public:
+  WriterLock() = default;
+  ~WriterLock() { release(); }
+  WriterLock(const WriterLock&) = delete;
+  WriterLock& operator=(const WriterLock&) = delete;
+  // Takes the lock without waiting: 0, doserr::kLockViolation while another
+  // holds it (another process, or another WriterLock of this one), or the
+  // DOS error of making or opening the file. A file system that has no
+  // locks gives 0 and locks nothing.
+  [[nodiscard]] int take(const std::string& name);
+  void release();
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+  std::string path_;  // of the locked file
+  int slot_ = -1;     // the scratch slot by which a signal that ends the program removes it
+};
+
+// For the tests: called before each step of Replacement::commit(record) with
+// its number: 0 the record's writing, 1 its rename into place, 2 to n + 1
+// the renames of the n new files, n + 2 the record's removal. A result other
+// than 0 is taken as the errno of that step's failure. Empty: no hook.
+void set_commit_hook(std::function<int(int step)> hook);
 
 // ---------------------------------------------------------------------------
 // The command interpreter: runs a batch file (DOS path) and waits for it.

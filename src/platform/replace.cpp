@@ -129,11 +129,13 @@ void close_numbers_on(const std::vector<std::shared_ptr<ReplacedFile>>& replaced
 
 }  // namespace
 
-int Replacement::commit() {
+// Every byte of the new files on the disk before any old file goes. The
+// DOS error of the first failure (a write told before, or the sync), with
+// failed_ set; the new files are left for the caller to discard.
+int Replacement::make_durable() {
   failed_.clear();
   close_numbers_on(files_);
   const ReplacedFile* bad = first_failed(files_);
-  // Every byte on the disk before any old file goes.
   for (auto& f : files_) {
     if (bad != nullptr) break;
     if (::fsync(f->fd) != 0) f->fail(write_error_code(errno));
@@ -141,12 +143,20 @@ int Replacement::commit() {
     f->fd = -1;
     if (f->error != doserr::kOk) bad = f.get();
   }
-  if (bad == nullptr) {
+  if (bad == nullptr) return doserr::kOk;
+  failed_ = bad->name;
+  return bad->error;
+}
+
+int Replacement::commit() {
+  int err = make_durable();
+  if (err == doserr::kOk) {
     EndingSignalsHeld held;
     for (auto& f : files_) {
       if (::rename(f->temp.c_str(), f->target.c_str()) != 0) {
         f->fail(write_error_code(errno));
-        bad = f.get();
+        err = f->error;
+        failed_ = f->name;
         break;
       }
       release_scratch_file(f->slot);
@@ -154,8 +164,14 @@ int Replacement::commit() {
       f->temp.clear();
     }
   }
-  const int err = bad != nullptr ? bad->error : doserr::kOk;
-  if (bad != nullptr) failed_ = bad->name;
+  discard();
+  forget_listings();
+  return err;
+}
+
+int Replacement::commit(const std::string& record) {
+  int err = make_durable();
+  if (err == doserr::kOk) err = commit_through_record(files_, record, failed_);
   discard();
   forget_listings();
   return err;

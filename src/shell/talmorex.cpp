@@ -90,6 +90,9 @@ void check_defaults(ProgramState& state) {
 void start_up(ProgramState& state) {
   CLS();
   check_dos_version(state);
+  // A build that died while its files took their places is finished (or
+  // undone) before anything of the database is looked at.
+  settle_database();
   check_index(state);
   read_pointer_file(state);
   check_defaults(state);

@@ -1,5 +1,6 @@
 // JSON text for scripts: byte strings as plain ASCII, and a writer of
-// objects and arrays in one style.
+// objects and arrays in one style that keeps the text or hands it on as it
+// goes.
 #include <cstdio>
 
 #include "util/util.h"
@@ -45,6 +46,16 @@ void JsonWriter::separate() {
   first_.back() = false;
 }
 
+void JsonWriter::hand_on() {
+  if (output_ && text_.size() >= kJsonPiece) flush();
+}
+
+void JsonWriter::flush() {
+  if (!output_ || text_.empty()) return;
+  output_(text_);
+  text_.clear();
+}
+
 JsonWriter& JsonWriter::begin_object() {
   separate();
   text_ += '{';
@@ -55,6 +66,7 @@ JsonWriter& JsonWriter::begin_object() {
 JsonWriter& JsonWriter::end_object() {
   text_ += '}';
   first_.pop_back();
+  hand_on();
   return *this;
 }
 
@@ -68,6 +80,7 @@ JsonWriter& JsonWriter::begin_array() {
 JsonWriter& JsonWriter::end_array() {
   text_ += ']';
   first_.pop_back();
+  hand_on();
   return *this;
 }
 
@@ -82,6 +95,7 @@ JsonWriter& JsonWriter::key(std::string_view name) {
 JsonWriter& JsonWriter::string(std::string_view bytes) {
   separate();
   text_ += json_quoted(bytes);
+  hand_on();
   return *this;
 }
 

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -116,9 +118,15 @@ std::string json_quoted(std::string_view bytes);
 
 // A JSON text written as it goes, in the one style of the documented shapes:
 // {"key": "value", "list": ["a", "b"]}. Strings are byte strings, written by
-// json_quoted.
+// json_quoted. Without an output the writer keeps the whole text (text());
+// with one it hands the text on in pieces of about kJsonPiece bytes as it
+// grows, so that a text of any length costs no more memory than a piece,
+// and flush() hands on the rest.
+inline constexpr std::size_t kJsonPiece = 65536;
 class JsonWriter {
  public:
+  JsonWriter() = default;
+  explicit JsonWriter(std::function<void(std::string_view)> output) : output_(std::move(output)) {}
   JsonWriter& begin_object();
   JsonWriter& end_object();
   JsonWriter& begin_array();
@@ -126,10 +134,15 @@ class JsonWriter {
   JsonWriter& key(std::string_view name);
   JsonWriter& string(std::string_view bytes);
   JsonWriter& strings(const std::vector<std::string>& list);
+  // What is not handed on yet: the whole text without an output.
   const std::string& text() const { return text_; }
+  // Hands what is held to the output (nothing without one).
+  void flush();
 
  private:
   void separate();
+  void hand_on();  // a piece when the text held is that long
+  std::function<void(std::string_view)> output_;
   std::string text_;
   std::vector<bool> first_;  // per open object or array: nothing written in it yet
   bool after_key_ = false;

@@ -5,9 +5,11 @@
 // four database files are written from nothing.
 //
 // The four files are written as new files beside the old ones, which take
-// their places only when the whole database is written (the pointer file
-// last). Whatever stops the build before that (a write the disk refuses, a
-// name the index refuses, a signal) leaves the old database as it was.
+// their places together only when the whole database is written, through a
+// commit record (dbswitch.cpp). Whatever stops the build before that (a
+// write the disk refuses, a name the index refuses, a signal, a kill) leaves
+// the old database as it was. The build holds the writer's lock throughout:
+// a second one is told at once that this one is at work.
 //
 // Pass 1 can drop files, and the record length of TALMOREX.ODB is the final
 // module count + 65. The records of pass 1 hold nothing but the path, "R" and
@@ -45,6 +47,7 @@ struct Build {
   Build(IndexTable& t, BuildTalk& k) : table(t), talk(k) {}
   IndexTable& table;
   BuildTalk& talk;
+  WriterLock lock;            // held from the start to the end (let go after the new files)
   Replacement files_written;  // the new database files
   TextList files = make_list(kMaxFiles);
   int n = 0;       // files in the list: the module count
@@ -86,7 +89,7 @@ struct NotWritten {
 // the files cannot be written in is named at once, with the reason, and the
 // old files stay as they are.
 void create_new_files(Build& b) {
-  for (const char* name : {kModuleFile, kIndexNodeName, kIndexHeaderName, kPointerFile}) {
+  for (const char* name : kDatabaseFiles) {
     if (const int err = b.files_written.add(name); err != doserr::kOk) {
       b.files_written.discard();
       not_written_back_to_menu(b, {full_dos_name(name), write_error_reason(name, err), "",
@@ -109,8 +112,23 @@ void check_writes(Build& b) {
 
 // ---- 1. Reading the directories ------------------------------------------
 
+// One build at a time: a second one says so and writes nothing. What a
+// build that died left behind is put right first.
+void begin_writing(Build& b) {
+  const int err = begin_database_write(b.lock);
+  if (err == doserr::kLockViolation) {
+    not_written_back_to_menu(b, {"The cross reference database is being rebuilt by another TALMOREX", "",
+                                 "Press any key to return to the MAIN MENU"});
+  }
+  if (err != doserr::kOk) {
+    not_written_back_to_menu(b, {full_dos_name(kModuleFile), write_error_reason(kModuleFile, err), "",
+                                 "Press any key to return to the MAIN MENU"});
+  }
+}
+
 void read_directories(Build& b, TextList& dirs, int& count) {
   b.talk.reading_directories();
+  begin_writing(b);
   create_new_files(b);
   std::vector<std::string> crowded;
   GETDIRS(dirs, count, &crowded);
@@ -239,11 +257,16 @@ std::vector<ModuleRecord> named_records(const Build& b) {
 }
 
 // PROCOBJ on module k; its message when a list overflows. True when the
-// names may be used.
-[[nodiscard]] bool scan_module(Build& b, int k) {
+// names may be used. The first pass also tells of a file that is no object
+// module.
+[[nodiscard]] bool scan_module(Build& b, int k, bool first_pass) {
   const std::string& path = b.files[static_cast<std::size_t>(k)];
   int error = 0;
-  PROCOBJ(path, b.publics, b.public_count, b.externals, b.external_count, error);
+  ObjectFileKind kind = ObjectFileKind::kObjectModule;
+  PROCOBJ(path, b.publics, b.public_count, b.externals, b.external_count, error, kind);
+  if (first_pass && kind != ObjectFileKind::kObjectModule) {
+    b.talk.not_an_object_module(path, kind != ObjectFileKind::kUnreadable);
+  }
   if (error != objerr::kTooManyExternals && error != objerr::kTooManyPublics) return true;
   const char* what = error == objerr::kTooManyExternals ? "externals" : "publics";
   b.talk.tell({std::string("The amount of ") + what + " found in " + path,
@@ -267,7 +290,7 @@ void pass_one(Build& b) {
   b.named.assign(static_cast<std::size_t>(b.n) + 1, false);
   for (int k = 1; k <= b.n;) {
     b.talk.progress(1, k, b.n, b.files[static_cast<std::size_t>(k)]);
-    if (!scan_module(b, k)) {
+    if (!scan_module(b, k, true)) {
       // Dropped: the files after it move up and the same k comes next.
       std::move(b.files.begin() + k + 1, b.files.begin() + b.n + 1, b.files.begin() + k);
       b.files[static_cast<std::size_t>(b.n)].clear();
@@ -301,7 +324,7 @@ void pass_two(Build& b) {
   const auto n = static_cast<std::size_t>(b.n);
   for (int k = 1; k <= b.n; ++k) {
     b.talk.progress(2, k, b.n, b.files[static_cast<std::size_t>(k)]);
-    if (!scan_module(b, k)) continue;
+    if (!scan_module(b, k, false)) continue;
     ModuleRecord& rec = b.records[static_cast<std::size_t>(k) - 1];
     bool found = false;
     for (int j = 1; j <= b.external_count; ++j) {
@@ -386,7 +409,7 @@ void pass_three(Build& b) {
 
 // ---- 8. Finishing --------------------------------------------------------------------
 
-// The new files take the places of the old ones, TALMOREX.PTR last.
+// The new files take the places of the old ones, all four together.
 void finish(Build& b) {
   const int modules = write_module_file(b.n, b.records);
   const int index = KEYFCLOS(b.handle, b.table);
@@ -397,7 +420,7 @@ void finish(Build& b) {
   for (const int err : {modules, index, pointer}) {
     if (err != doserr::kOk) not_written(b, err);
   }
-  if (const int err = b.files_written.commit(); err != doserr::kOk) not_written(b, err);
+  if (const int err = commit_database(b.files_written); err != doserr::kOk) not_written(b, err);
 }
 
 }  // namespace

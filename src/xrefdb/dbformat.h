@@ -7,6 +7,10 @@
 //   TALMOREX.idx  node records of K + 10 bytes; record n at (n - 1) * (K + 10)
 //   TALMOREX.ODB  N module records of N + 65 bytes
 //   TALMOREX.PTR  one 4-byte record: N, P
+//
+// Beside them while a build writes (hidden files, which no DOS name reaches):
+// the new files .+NAME-XXXXXX, the commit record .+TALMOREX.CMT that names
+// them while they take their places, and the writer's lock .+TALMOREX.LCK.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +62,11 @@ inline constexpr char kIndexNodeName[] = "TALMOREX.idx";
 inline constexpr char kIndexHeaderName[] = "TALMOREX.hdr";
 inline constexpr char kModuleFile[] = "TALMOREX.ODB";
 inline constexpr char kPointerFile[] = "TALMOREX.PTR";
+// The four in the order a build puts them in place, the pointer file last.
+inline constexpr const char* kDatabaseFiles[] = {kModuleFile, kIndexNodeName, kIndexHeaderName, kPointerFile};
+// The DOS names whose hidden forms are the commit record and the lock.
+inline constexpr char kCommitRecord[] = "TALMOREX.CMT";
+inline constexpr char kWriterLock[] = "TALMOREX.LCK";
 // The builder lists at most this many object files: TALMOREX.ODB holds no
 // more records than that.
 inline constexpr int kMaxModules = 500;

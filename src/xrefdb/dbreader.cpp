@@ -5,6 +5,8 @@
 // A reader only reads. Opening a random file creates it, so every file is
 // opened only when it is there; what is not there reads as empty. The index
 // is read through the index modules alone: its header's layout is theirs.
+// Every open first settles a switch that a build left unfinished, so that
+// the files opened are all of one database.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -33,17 +35,20 @@ void DatabaseReader::close() {
 
 void DatabaseReader::open(int module_count) {
   close();
+  settle_database();
   take_index();
   take_modules(module_count);
 }
 
 void DatabaseReader::open_index() {
   close();
+  settle_database();
   take_index();
 }
 
 void DatabaseReader::open_modules(int module_count) {
   close();
+  settle_database();
   take_modules(module_count);
 }
 
@@ -67,8 +72,38 @@ void DatabaseReader::take_modules(int module_count) {
   }
 }
 
+namespace {
+
+// A few tries against builds that switch the files meanwhile.
+constexpr int kOpenTries = 4;
+
+std::vector<FileIdentity> database_identities() {
+  std::vector<FileIdentity> ids;
+  for (const char* name : kDatabaseFiles) ids.push_back(file_identity(name));
+  return ids;
+}
+
+}  // namespace
+
+// The four files are opened one after the other: a build that switches
+// them meanwhile could hand over some old and some new ones. So they count
+// only when no switch was under way before the opens and no file of the
+// four changed from before the opens to after them; else they are opened
+// again.
 DatabaseCheck DatabaseReader::open_checked() {
-  close();
+  DatabaseCheck check;
+  for (int attempt = 0; attempt < kOpenTries; ++attempt) {
+    close();
+    settle_database();
+    const std::vector<FileIdentity> before = database_identities();
+    const bool quiet = !switch_pending(kCommitRecord);
+    check = open_checked_once();
+    if (quiet && database_identities() == before) break;
+  }
+  return check;  // under builds that never stop switching, what the last try found
+}
+
+DatabaseCheck DatabaseReader::open_checked_once() {
   const std::string header = std::string(kIndexBase) + kHeaderExt;
   DatabaseCheck check;
   auto fault = [&check](DatabaseFault what, const std::string& file) {

@@ -1,7 +1,5 @@
 // The cross-reference database: the keyed index of PUBLIC names (a pair of
 // random files holding an unbalanced binary search tree with parent links),
-// The cross-reference database: the keyed index of PUBLIC names (a pair of
-// random files holding an unbalanced binary search tree with parent links),
 // the object-module file TALMOREX.ODB and the pointer file TALMOREX.PTR, the
 // one reader that every user of the four files goes through, and the build
 // of all four. The layouts of the files are in dbformat.h. Storage only:
@@ -173,6 +171,28 @@ ModuleRecord empty_module(int module_count);
 long long database_file_bytes(const std::string& name);
 
 // ---------------------------------------------------------------------------
+// The switch of the four files (dbswitch.cpp). A build writes them beside
+// the old ones and puts them in place through a commit record; one build
+// writes at a time, under the writer's lock (hidden files beside the
+// database, dbformat.h).
+
+// Completes a switch that a build left unfinished (it died, or a rename
+// failed), or drops a new set that is not whole, so that whoever reads next
+// meets the whole old database or the whole new one. Every open of the
+// database does it first (the reader, the start-up, the command line); it
+// costs a look at one name when there is nothing to do, and never waits for
+// a build.
+void settle_database();
+// A build's beginning: takes the writer's lock, settles what a dead build
+// left (its switch, then its new files). 0; doserr::kLockViolation when
+// another process builds; else the DOS error (the lock is not held then, or
+// is the caller's to release).
+[[nodiscard]] int begin_database_write(WriterLock& lock);
+// Puts the build's new files in place together (Replacement::commit through
+// the database's commit record); a DOS error code.
+[[nodiscard]] int commit_database(Replacement& files);
+
+// ---------------------------------------------------------------------------
 // The database for reading (dbreader.cpp): the one way in for every part of
 // the program that reads the four files. A reader never creates or changes
 // a file: one that is not there is not opened and reads as empty (no name
@@ -235,7 +255,8 @@ class DatabaseReader {
   // checked to fit together as a build leaves them (each there, the records
   // whole, no negative count, keys of 64 bytes, as many as P, the node file
   // ending where its header says, TALMOREX.ODB of N records) before the
-  // index is opened. With a fault nothing stays open.
+  // index is opened. With a fault nothing stays open. The files opened are
+  // of one database even while a build switches them.
   [[nodiscard]] DatabaseCheck open_checked();
   // Closes what this reader opened; a borrowed index stays open. The
   // destructor closes too.
@@ -286,6 +307,7 @@ class DatabaseReader {
  private:
   void take_index();
   void take_modules(int module_count);
+  [[nodiscard]] DatabaseCheck open_checked_once();
 
   IndexTable own_{};
   IndexTable* table_;
@@ -321,6 +343,10 @@ class BuildTalk {
   virtual void file_count(int files) = 0;
   // Module k of the files, in pass 1, 2 or 3.
   virtual void progress(int pass, int k, int files, const std::string& path) = 0;
+  // Pass 1 found that the file of a module is no object module (or cannot
+  // be read, readable false): it is a module all the same, as it always
+  // was, with whatever names its bytes gave. Nothing by default.
+  virtual void not_an_object_module(const std::string& /*path*/, bool /*readable*/) {}
   // Something the user must know: the lines of a message box, the ones after
   // its first empty line telling what key to press.
   virtual void tell(const std::vector<std::string>& lines) = 0;

@@ -69,10 +69,11 @@ Answers ask_questions() {
   return a;
 }
 
-// Creates the report file; one that cannot be created, or whose name is one
-// of the program's own files, is named with the reason, and its name is
+// Creates the report file, beside a file of its name, which it replaces only
+// once it is whole (report). One that cannot be created, or whose name is
+// one of the program's own files, is named with the reason, and its name is
 // asked for again over the answered questions.
-int create_report(Answers& a) {
+int create_report(Answers& a, Replacement& report) {
   for (;;) {
     // A character DOS refuses in names is told as such, not as a missing path.
     int status = 0;
@@ -83,8 +84,10 @@ int create_report(Answers& a) {
                      "Press any key to enter another name"});
     } else {
       const int number = FREEFILE();
-      const int err = number == 0 ? doserr::kTooManyOpen : open_output(number, a.file_name);
+      int err = number == 0 ? doserr::kTooManyOpen : report.add(a.file_name);
+      if (err == doserr::kOk) err = open_output(number, a.file_name);
       if (err == doserr::kOk) return number;
+      report.discard();
       alert_message({"The report file " + a.file_name + " cannot be created:", dos_error_text(err), "",
                      "Press any key to enter another name"});
     }
@@ -162,14 +165,16 @@ class Output {
   int error_ = doserr::kOk;
 };
 
-// Closes the report file. One that was not written whole is removed and
-// named with the reason (false); the user goes back to the main menu.
-[[nodiscard]] bool end_report(Output& out, const std::string& file_name) {
+// Closes the report file and puts it in place. One that was not written
+// whole is dropped, the file of its name left as it was, and named with
+// the reason (false); the user goes back to the main menu.
+[[nodiscard]] bool end_report(Output& out, Replacement& report, const std::string& file_name) {
   if (out.screen()) return true;
-  const int err = out.close();
+  int err = out.close();
+  if (err == doserr::kOk) err = report.commit();
   if (err == doserr::kOk) return true;
+  report.discard();
   const std::string reason = write_error_reason(file_name, err);
-  (void)DOSKILL(file_name);  // the write error is what is told
   alert_message({"The report file " + file_name + " could not be written:", reason, "",
                  "Press any key to return to the MAIN MENU"});
   return false;
@@ -270,9 +275,12 @@ void TMLBLSTR(KeySelectParams& rec, int /*publics*/, int modules, IndexTable& ta
 
   TMTITLE(kTitle, kNoFooter);
   int out_number = 0;
+  // Whatever ends the display before the report is whole (a restart, the
+  // end of the program) leaves the file of its name as it was.
+  Replacement report;
   if (answers.to_file) {
     VIDTEXT("Printing to file", 3, 42, attr::kWorking);
-    out_number = create_report(answers);
+    out_number = create_report(answers, report);
   } else {
     LOCATE(2, kLineCol);
   }
@@ -288,6 +296,8 @@ void TMLBLSTR(KeySelectParams& rec, int /*publics*/, int modules, IndexTable& ta
   if (answers.all) {
     // An empty index has no first PUBLIC and no module record to read.
     if (!db.first_name(c)) {
+      // The report file stays, empty, as when Esc leaves the key select box.
+      if (!end_report(out, report, answers.file_name)) return;
       alert_message({"The database holds no PUBLIC names.", "",
                      "Press any key to return to the MAIN MENU"});
       return;
@@ -298,7 +308,10 @@ void TMLBLSTR(KeySelectParams& rec, int /*publics*/, int modules, IndexTable& ta
     KeySelectBox(rec, db.index(), c.key, c.data, db.table(), c.position);
     std::string picked = c.key;
     TRIMSTRG(picked);
-    if (picked.empty()) return;
+    if (picked.empty()) {
+      (void)end_report(out, report, answers.file_name);  // empty, as it was created; a failure is told
+      return;
+    }
     TMTITLE(kTitle, kNoFooter);
   }
 
@@ -309,7 +322,7 @@ void TMLBLSTR(KeySelectParams& rec, int /*publics*/, int modules, IndexTable& ta
     const std::string name = TRIMFIXD(c.key);
     show_public(out, lines, name, c.data);
     if (!answers.all) {
-      if (!end_report(out, answers.file_name)) return;
+      if (!end_report(out, report, answers.file_name)) return;
       VIDTEXT("Press any key to continue", kPromptRow, 3, attr::kWorking);
       PAUSE();
       return;
@@ -318,7 +331,7 @@ void TMLBLSTR(KeySelectParams& rec, int /*publics*/, int modules, IndexTable& ta
       for (const std::string& line : xref_separator_lines()) out.line(line);
       if (out.failed() || !db.step_name(c, true)) {
         // Whole or not, the report ends here and the menu comes next.
-        (void)end_report(out, answers.file_name);
+        (void)end_report(out, report, answers.file_name);
         return;
       }
       continue;

@@ -264,9 +264,6 @@ TEST_P(MakeRefused, SaysWhyAndEndsWithOne) {
     if (host.drive().exists(std::string("WORK/") + name)) left.push_back(name);
   }
   EXPECT_EQ(left, c.left);
-  if (which == "MissingLinkLibrary") {
-    EXPECT_EQ(host.drive().read("WORK/QUICKLIB.MQL"), "");
-  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -289,15 +286,17 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"UnknownRoutine", {"--routines", "alpha,nosuch", "--lib", "C:\\OUT\\MY"},
                     "nosuch is not in the database: build it again with: talmorex build", {}},
         RefusedCase{"NoSavedList", {"--list", "GONE"}, "C:\\GONE.TLX: file not found", {}},
-        // The batch file stays; no response file is written.
+        // A step that stops leaves none of its files (the screens leave
+        // the batch file, and the response files written before the
+        // missing library).
         RefusedCase{"MissingLinker", {"APP/APP.OBJ"},
                     "C:\\BIN\\NOLINK.EXE Not found.  You need to update your defaults: enter them with talmorex, "
                     "choice 3 (UPDATE DEFAULTS)",
-                    {"ML.BAT"}},
+                    {}},
         RefusedCase{"MissingLinkLibrary", {"APP/APP.OBJ"},
                     "C:\\QB\\GONE.LIB Not found.  You need to update your defaults: enter them with talmorex, "
                     "choice 3 (UPDATE DEFAULTS)",
-                    {"ML.BAT", "LIBRARY.MAK", "QUICKLIB.MQL"}}),
+                    {}}),
     [](const auto& test_info) { return std::string(test_info.param.name); });
 
 
@@ -366,6 +365,33 @@ TEST_F(MakeCommand, AListThatNamesOnlyAQuickLibraryBuildsIt) {
   const Result r = run_talmorex(host, {"make", "--list", "QLBONLY"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "C:\\WORK\\ML.BAT\nC:\\WORK\\QUICKLIB.MQL\n");
+}
+
+// The work files of an earlier step stay byte for byte when a step stops,
+// whether before ML.BAT is whole, after it (a missing linker), or after the
+// librarian's response file (a missing link library).
+TEST_F(MakeCommand, AStepThatStopsLeavesTheEarlierFilesAsTheyWere) {
+  const std::map<std::string, std::string> earlier = {
+      {"ML.BAT", "earlier batch\r\n"}, {"LIBRARY.MAK", "earlier lib\r\n"}, {"QUICKLIB.MQL", "earlier qlb\r\n"}};
+  struct Case {
+    const char* name;
+    std::string linker;
+    std::string link_libraries;
+  } cases[] = {
+      {"MissingLinker", "C:\\BIN\\NOLINK.EXE", ",C:\\QB\\BQLB40.LIB"},
+      {"MissingLinkLibrary", "C:\\BIN\\LINK.EXE", ",C:\\QB\\BQLB40.LIB,C:\\QB\\GONE.LIB"},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [name, text] : earlier) host.drive().write(std::string("WORK/") + name, text);
+    defaults.linker = c.linker;
+    defaults.link_libraries = c.link_libraries;
+    write_defaults();
+    const Result r = run_talmorex(host, {"make", "APP/APP.OBJ"});
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_EQ(r.out, "") << c.name;
+    EXPECT_EQ(saved("WORK"), earlier) << c.name;
+    EXPECT_EQ(test::hidden_entries(host.drive().path() / "WORK"), std::vector<std::string>{}) << c.name;
+  }
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <sstream>
 
 #include "shell/shell.h"
+#include "xrefdb/xrefdb.h"
 
 namespace tx::test {
 
@@ -245,6 +246,37 @@ void on_drive(const TempDir& dir, const std::function<void()>& work) {
   config.getenv = [](const std::string&) { return std::optional<std::string>(); };
   HostScope scope(config, std::make_unique<ScriptConsole>());
   work();
+}
+
+bool write_full_database(int modules, int names) {
+  IndexTable table{};
+  KEYFCRET(1, kIndexBase, kIndexKeyLength);
+  KEYFOPEN(1, kIndexBase, table);
+  // A step prime to the count visits every name once, out of order.
+  constexpr long kStep = 7919;
+  bool ok = true;
+  for (long i = 0; i < names && ok; ++i) {
+    const long n = (i * kStep) % names;
+    char name[16];
+    std::snprintf(name, sizeof name, "name%05ld", n);
+    ok = KEYFINST(1, table, name, static_cast<int>(n % modules) + 1) == keyins::kInserted;
+  }
+  ok = KEYFCLOS(1, table) == doserr::kOk && ok;
+  const int odb = FREEFILE();
+  if (!ok || open_module_file(odb, modules) != doserr::kOk) return false;
+  std::vector<ModuleRecord> records;
+  for (int m = 1; m <= modules; ++m) {
+    ModuleRecord rec = empty_module(modules);
+    char path[32];
+    std::snprintf(path, sizeof path, "\\LIB\\MOD%03d.OBJ", m - 1);
+    rec.set_path(path);
+    rec.flag = odbrec::kFlagResolved;
+    for (int j = 1; j <= modules; ++j) rec.needed[static_cast<std::size_t>(j) - 1] = j == m ? 0 : 1;
+    records.push_back(rec);
+  }
+  ok = write_modules(odb, modules, 1, records) == doserr::kOk;
+  close_file(odb);
+  return write_pointer_file({modules, names}) == doserr::kOk && ok;
 }
 
 std::optional<int> run_program(ScriptedHost& host, const std::vector<std::string>& keys) {

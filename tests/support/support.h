@@ -104,6 +104,15 @@ class ScriptedHost {
 // modules so.
 void on_drive(const TempDir& dir, const std::function<void()>& work);
 
+// A database written straight through the database modules into the
+// current directory of the current host, not by the builder: `modules`
+// modules (\LIB\MOD000.OBJ on), each needing every other one, and `names`
+// PUBLIC names (name00000 on), name i defined by module i % modules + 1,
+// inserted in a scattered order so that the index's tree stays shallow.
+// The largest the formats allow is 500 modules and 32766 names. False when
+// a file could not be written.
+bool write_full_database(int modules, int names);
+
 // Runs the whole program. Returns its exit status, or nullopt when the key
 // script ran out first.
 std::optional<int> run_program(ScriptedHost& host, const std::vector<std::string>& keys);

@@ -2,6 +2,8 @@
 // 5 at the menu, Alt-F5 on the warning, F10 to tag every directory, Esc to
 // start, and the menu again with the new database on disk.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -111,8 +113,8 @@ TEST(TerminalBuild, ASignalDuringTheBuildKeepsTheOldDatabase) {
     t.keys({"Escape"});
     ASSERT_TRUE(t.wait_for_text(way.at_dialog ? "duplicate object files" : "will not be inserted in your database"))
         << t.screen_text();
-    // The new files are there beside the old ones.
-    EXPECT_EQ(hidden_entries(dir.path()).size(), 4u);
+    // The new files are there beside the old ones, and the build's lock.
+    EXPECT_EQ(hidden_entries(dir.path()).size(), 5u);
     const pid_t pid = static_cast<pid_t>(std::atol(dir.read("pid").c_str()));
     ASSERT_GT(pid, 0);
     way.act(t, pid);
@@ -120,6 +122,50 @@ TEST(TerminalBuild, ASignalDuringTheBuildKeepsTheOldDatabase) {
     for (const auto& [name, bytes] : old) EXPECT_EQ(dir.read(name), bytes) << name;
     EXPECT_EQ(hidden_entries(dir.path()), std::vector<std::string>{});
   }
+}
+
+// While another TALMOREX writes the database (here: a process holding its
+// lock), choice 5 says so at once and the menu comes back; the old
+// database stays.
+TEST(TerminalBuild, ASecondBuildIsToldAtOnce) {
+  if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  TempDir dir;
+  dir.write("TALMOREX.DEF", std::string(675, ' '));
+  dir.write("APP/MAIN.OBJ", omf::make_module({"MAIN"}, {}));
+  const std::string ptr = std::string("\x07\x00\x07\x00", 4);
+  dir.write("TALMOREX.IDX", "old");
+  dir.write("TALMOREX.PTR", ptr);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    on_drive(dir, [&ready] {
+      WriterLock lock;
+      const char answer = lock.take("TALMOREX.LCK") == doserr::kOk ? 'y' : 'n';
+      if (::write(ready[1], &answer, 1) != 1) ::_exit(1);
+      ::pause();
+    });
+    ::_exit(0);
+  }
+  char answer = 0;
+  ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+  ASSERT_EQ(answer, 'y');
+
+  Tmux t;
+  ASSERT_TRUE(t.run_to_menu(dir.path().string(), shell_quote(program_path()))) << t.screen_text();
+  t.type("5");
+  ASSERT_TRUE(t.wait_for_text("Press Alt-F5 to create your DATABASE & CROSS-REFERENCE.")) << t.screen_text();
+  t.keys({"M-F5"});
+  EXPECT_TRUE(t.wait_for_text("The cross reference database is being rebuilt by another TALMOREX")) << t.screen_text();
+  t.type("x");
+  EXPECT_TRUE(t.wait_for_text("Please make a selection:")) << t.screen_text();
+  EXPECT_EQ(dir.read("TALMOREX.PTR"), ptr);
+  EXPECT_EQ(dir.read("TALMOREX.IDX"), "old");
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
 }
 
 }  // namespace

@@ -2,12 +2,17 @@
 // object files of 60 PUBLIC names each (30000 names), most with 60 EXTERNAL
 // names of the next module of their chain (ten chains 50 modules deep).
 // Each step is a process of its own, and its peak resident size is
-// reported: `talmorex build`, `talmorex xref` of every name, `talmorex make`
-// of a saved list of all 30000 names, and the full-screen choice 1 marking
-// every routine (through the scripted console, in this program started
-// again). Then the same steps with files of gigabytes: one object file with
+// reported: `talmorex build`, `talmorex xref` of every name (as text and as
+// JSON), `talmorex make` of a saved list of all 30000 names, and the
+// full-screen choice 1 marking every routine (through the scripted console,
+// in this program started again). Then the same steps with files of gigabytes: one object file with
 // a 4 GB hole after its records, the pointer, module and defaults files
-// grown to 3 GB and the node file to 6 GB (all sparse).
+// grown to 3 GB and the node file to 6 GB (all sparse). Last the largest
+// database the formats hold, written record by record (no builder makes
+// it: a module holds at most 60 names): 500 modules that each need all the
+// others and 32766 names, read by `talmorex xref`, `xref --json` and
+// `check --json`, with the time each took (their results, hundreds of
+// megabytes, go to /dev/null).
 //   bench_memory [PROGRAM]   (PROGRAM: another build of talmorex to measure)
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -77,6 +82,7 @@ struct Step {
   long kib = 0;        // peak resident size
   int status = -1;     // exit status
   std::string message;  // the first line on stderr
+  double ms = 0;       // wall-clock time
 };
 
 // Runs the program (or this benchmark again) in the drive's directory, its
@@ -89,6 +95,7 @@ Step run_process(const fs::path& drive, const std::vector<std::string>& args) {
   for (auto& a : store) argv.push_back(a.data());
   argv.push_back(nullptr);
   const std::string errors = (drive / "ERRORS.TXT").string();
+  const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
     const int null_fd = open("/dev/null", O_RDWR);
@@ -104,6 +111,7 @@ Step run_process(const fs::path& drive, const std::vector<std::string>& args) {
   rusage usage{};
   wait4(pid, &status, 0, &usage);
   Step step;
+  step.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   step.kib = usage.ru_maxrss;
   step.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   step.message = tx::test::read_host_file(errors);
@@ -156,16 +164,33 @@ void write_defaults_and_list(const fs::path& drive) {
   }
 }
 
-void report(const char* what, const Step& step) {
+void report(const char* what, const Step& step, bool timed = false) {
   std::printf("%-44s %6ld KiB", what, step.kib);
+  if (timed) std::printf(" %9.1f ms", step.ms);
   if (step.status != 0) std::printf("  (status %d: %s)", step.status, step.message.c_str());
   std::printf("\n");
+}
+
+// The largest database the formats hold, and the commands that read all of it.
+void largest_database() {
+  tx::test::TempDir drive;
+  tx::test::on_drive(drive, [] {
+    if (!tx::test::write_full_database(tx::kMaxModules, tx::kMaxIndexKeys)) {
+      std::fprintf(stderr, "the largest database could not be written\n");
+    }
+  });
+  std::printf("500 modules each needing the 499 others, 32766 PUBLIC names (written record by record)\n");
+  report("  talmorex xref (every name)", run_process(drive.path(), {g_program, "xref"}), true);
+  report("  talmorex xref --json", run_process(drive.path(), {g_program, "xref", "--json"}), true);
+  // Its object files are not there: each is a line on stderr, status 1.
+  report("  talmorex check --json", run_process(drive.path(), {g_program, "check", "--json"}), true);
 }
 
 // The steps after the build.
 void steps(const fs::path& drive, const std::string& self, const char* label) {
   std::printf("%s\n", label);
   report("  talmorex xref (every name)", run_process(drive, {g_program, "xref"}));
+  report("  talmorex xref --json (every name)", run_process(drive, {g_program, "xref", "--json"}));
   report("  talmorex make --list ALL.TLX (30000 names)",
          run_process(drive, {g_program, "make", "--list", "ALL.TLX"}));
   report("  choice 1, every routine marked", run_process(drive, {self, "--choice-one"}));
@@ -187,11 +212,12 @@ int main(int argc, char** argv) {
   report("talmorex build (one object file of 4 GB)", run_process(drive.path(), {g_program, "build"}));
   write_defaults_and_list(drive.path());
   steps(drive.path(), self, "database and defaults files as the build writes them:");
-  for (const auto& [name, size] : {std::pair{"TALMOREX.PTR", 3 * kGiB}, std::pair{"TALMOREX.idx", 6 * kGiB},
+  for (const auto& [name, size] : {std::pair{"TALMOREX.PTR", 3 * kGiB}, std::pair{"TALMOREX.IDX", 6 * kGiB},
                                    std::pair{"TALMOREX.ODB", 3 * kGiB}, std::pair{"TALMOREX.DEF", 3 * kGiB}}) {
     fs::resize_file(drive.path() / name, size);
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   steps(drive.path(), self, "the same files grown to 3 and 6 GB:");
+  largest_database();
   return 0;
 }

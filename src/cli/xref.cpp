@@ -18,7 +18,7 @@ constexpr char kCommand[] = "xref";
 class Xref {
  public:
   Xref(const DatabaseReader& db, bool json)
-      : db_(db), json_(json), lines_(db), out_([](std::string_view text) { result_text(text); }) {
+      : json_(json), lines_(db), out_([](std::string_view text) { result_text(text); }) {
     if (json_) out_.begin_object().key("publics").begin_array();
   }
 
@@ -47,7 +47,6 @@ class Xref {
   }
 
  private:
-  const DatabaseReader& db_;
   bool json_;
   ModuleLines lines_;
   JsonWriter out_;

@@ -207,7 +207,7 @@ std::optional<std::uint16_t> dictionary_find(std::span<const std::uint8_t> dicti
         const std::size_t length = b[at];
         if (at + entry_size(length) <= libfmt::kBlockSize &&
             same_name(std::string_view(reinterpret_cast<const char*>(b.data() + at + 1), length), name)) {
-          return static_cast<std::uint16_t>(word_at(b, at + 1 + length));
+          return static_cast<std::uint16_t>(get_le16(b.data() + at + 1 + length));
         }
       }
       bucket = (bucket + h.bucket_step) % libfmt::kBuckets;
@@ -241,7 +241,7 @@ bool dictionary_entries(std::span<const std::uint8_t> dictionary, int blocks, st
       }
       DictionaryEntry e;
       e.name.assign(reinterpret_cast<const char*>(b.data() + at + 1), length);
-      e.page = static_cast<std::uint16_t>(word_at(b, at + 1 + length));
+      e.page = static_cast<std::uint16_t>(get_le16(b.data() + at + 1 + length));
       out.push_back(std::move(e));
     }
   }

@@ -10,14 +10,9 @@
 
 #include "objscan/objscan.h"
 #include "omflib/omflib.h"
+#include "util/util.h"
 
 namespace tx {
-
-// The 16-bit little-endian field at the offset (every length, offset and
-// page number of a library and its records).
-inline std::uint32_t word_at(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return bytes[at] | static_cast<std::uint32_t>(bytes[at + 1]) << 8;
-}
 
 // One record as the window holds it.
 struct Record {
@@ -37,7 +32,7 @@ class RecordWindow {
   enum class Status { Ok, End, PastEnd, Unreadable };
   // The record at the offset. End: fewer than its header's bytes are left
   // before the end; PastEnd: its length reaches past the end.
-  Status read(std::uint64_t at, Record& record);
+  [[nodiscard]] Status read(std::uint64_t at, Record& record);
   // Up to count bytes at the offset (at most one window), or an empty span.
   std::span<const std::uint8_t> bytes(std::uint64_t at, std::size_t count) {
     if (at > end_ || count > end_ - at || !fetch(at, count)) return {};
@@ -55,7 +50,7 @@ class RecordWindow {
 
 // read_object_module through a window the caller keeps (the members of a
 // library share one).
-bool read_module(RecordWindow& window, std::uint64_t offset, ObjectModule& module, std::string* why,
+[[nodiscard]] bool read_module(RecordWindow& window, std::uint64_t offset, ObjectModule& module, std::string* why,
                  std::size_t max_publics);
 
 // The DOS device (CON, PRN, AUX, NUL, COM1 to COM4, LPT1 to LPT3) that a

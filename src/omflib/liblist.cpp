@@ -7,17 +7,18 @@
 #include "omflib/libint.h"
 #include "omflib/omflib.h"
 #include "platform/platform.h"
+#include "util/util.h"
 
 namespace tx {
 namespace {
 
 // Names sort with case ignored (A to Z as a to z, so _ comes before the
 // letters), then by their bytes.
-struct SortKey {
+struct NameOrder {
   std::string folded;
   const std::string* name;
   std::size_t order;
-  bool operator<(const SortKey& o) const {
+  bool operator<(const NameOrder& o) const {
     if (folded != o.folded) return folded < o.folded;
     if (*name != *o.name) return *name < *o.name;
     return order < o.order;
@@ -26,7 +27,7 @@ struct SortKey {
 
 // The dictionary's names, PUBLIC and module names alike, in name order.
 std::vector<const DictionaryEntry*> sorted_entries(const Library& library) {
-  std::vector<std::pair<SortKey, const DictionaryEntry*>> keyed;
+  std::vector<std::pair<NameOrder, const DictionaryEntry*>> keyed;
   std::size_t order = 0;
   for (const auto* entries : {&library.entries, &library.module_entries}) {
     for (const auto& e : *entries) keyed.push_back({{ascii_lower(e.name), &e.name, order++}, &e});
@@ -63,39 +64,9 @@ std::string counted(std::size_t n, std::string_view thing) {
   return std::to_string(n) + " " + std::string(thing) + (n == 1 ? "" : "s");
 }
 
-std::string json_string(std::string_view bytes) {
-  // Names in object files are bytes of no particular encoding: every byte
-  // outside printable ASCII is escaped, so the text is valid JSON whatever a
-  // name holds.
-  std::string out = "\"";
-  for (const char ch : bytes) {
-    const auto byte = static_cast<unsigned char>(ch);
-    switch (byte) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (byte < 0x20 || byte >= 0x7F) {
-          char escape[8];
-          std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-          out += escape;
-        } else {
-          out += ch;
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
-
-
 void list_library(const Library& library, std::ostream& out) {
   // Every PUBLIC with its module, in name order.
-  std::vector<std::pair<SortKey, const std::string*>> publics;
+  std::vector<std::pair<NameOrder, const std::string*>> publics;
   for (std::size_t m = 0; m < library.members.size(); ++m) {
     const ObjectModule& module = library.members[m].module;
     for (const auto& name : module.publics) publics.push_back({{ascii_lower(name), &name, m}, &module.name});
@@ -128,28 +99,37 @@ std::string library_summary(const std::string& name, std::size_t modules, std::s
 
 void list_library_json(const Library& library, const std::string& name, const std::vector<std::string>& warnings,
                        std::ostream& out) {
-  out << "{\"library\": " << json_string(name) << ", \"page_size\": " << library.page_size
-      << ", \"dictionary_offset\": " << library.dictionary_offset
-      << ", \"dictionary_blocks\": " << library.dictionary_blocks << ", \"members\": [";
-  for (std::size_t i = 0; i < library.members.size(); ++i) {
-    const auto& m = library.members[i];
-    out << (i ? ", " : "") << "{\"name\": " << json_string(m.module.name) << ", \"offset\": " << m.offset
-        << ", \"size\": " << m.module.size << ", \"code_and_data_size\": " << m.module.code_and_data
-        << ", \"publics\": [";
-    for (std::size_t j = 0; j < m.module.publics.size(); ++j) out << (j ? ", " : "") << json_string(m.module.publics[j]);
-    out << "]}";
+  JsonWriter json([&out](std::string_view text) { out << text; });
+  json.begin_object().key("library").string(name).key("page_size").number(library.page_size);
+  json.key("dictionary_offset").number(library.dictionary_offset);
+  json.key("dictionary_blocks").number(library.dictionary_blocks).key("members").begin_array();
+  for (const auto& m : library.members) {
+    json.begin_object().key("name").string(m.module.name).key("offset").number(m.offset);
+    json.key("size").number(static_cast<long long>(m.module.size));
+    json.key("code_and_data_size").number(static_cast<long long>(m.module.code_and_data));
+    json.key("publics").strings(m.module.publics).end_object();
   }
-  out << "], \"dictionary\": [";
-  bool first = true;
+  json.end_array().key("dictionary").begin_array();
   for (const DictionaryEntry* e : sorted_entries(library)) {
     const LibraryMember* m = member_at_page(library, e->page);
-    out << (first ? "" : ", ") << "{\"name\": " << json_string(e->name) << ", \"page\": " << e->page
-        << ", \"module\": " << (m != nullptr ? json_string(m->module.name) : "null") << "}";
-    first = false;
+    json.begin_object().key("name").string(e->name).key("page").number(e->page).key("module");
+    if (m != nullptr) {
+      json.string(m->module.name);
+    } else {
+      json.null();
+    }
+    json.end_object();
   }
-  out << "], \"warnings\": [";
-  for (std::size_t i = 0; i < warnings.size(); ++i) out << (i ? ", " : "") << json_string(warnings[i]);
-  out << "]}\n";
+  json.end_array().key("warnings").strings(warnings).end_object();
+  json.flush();
+  out << "\n";
+}
+
+void library_failure_json(const std::string& name, std::string_view kind, const std::string& why, std::ostream& out) {
+  JsonWriter json([&out](std::string_view text) { out << text; });
+  json.begin_object().key("library").string(name).key(kind).string(why).end_object();
+  json.flush();
+  out << "\n";
 }
 
 }  // namespace tx

@@ -32,15 +32,16 @@ bool read_library(ByteSource& source, Library& library, std::string& why) {
     why = "no library header record";
     return false;
   }
-  const std::uint32_t page = word_at(head, libfmt::kHeaderLengthOffset) + libfmt::kRecordFrame;
+  const std::uint32_t page = get_le16(head.data() + libfmt::kHeaderLengthOffset) + libfmt::kRecordFrame;
   if (!valid_page_size(page)) {
     why = "page size " + std::to_string(page) + " is not a power of two from 16 to 32768";
     return false;
   }
   library.page_size = static_cast<int>(page);
   library.dictionary_offset =
-      word_at(head, libfmt::kHeaderDictionaryOffset) | word_at(head, libfmt::kHeaderDictionaryOffset + 2) << 16;
-  library.dictionary_blocks = static_cast<int>(word_at(head, libfmt::kHeaderDictionaryBlocks));
+      get_le16(head.data() + libfmt::kHeaderDictionaryOffset) |
+      static_cast<std::uint32_t>(get_le16(head.data() + libfmt::kHeaderDictionaryOffset + 2)) << 16;
+  library.dictionary_blocks = static_cast<int>(get_le16(head.data() + libfmt::kHeaderDictionaryBlocks));
   library.flags = head[libfmt::kHeaderFlags];
   const std::uint64_t dict_end =
       library.dictionary_offset + static_cast<std::uint64_t>(library.dictionary_blocks) * libfmt::kBlockSize;

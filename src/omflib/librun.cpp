@@ -481,8 +481,10 @@ class Librarian {
         dos += c;
       }
       if (!write_target(replacement, request_.list_file, [&](ByteSink& sink) {
-            sink.write(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(dos.data()), dos.size()));
-            return WriteStatus::Ok;
+            // A failed write is the sink's error, told below.
+            return sink.write(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(dos.data()), dos.size()))
+                       ? WriteStatus::Ok
+                       : WriteStatus::WriteFailed;
           })) {
         return false;
       }
@@ -543,7 +545,7 @@ int list_command(const std::string& name, bool json, std::ostream& out) {
   Library library;
   if (source == nullptr) {
     if (json) {
-      out << "{\"library\": " << json_string(shown) << ", \"error\": " << json_string(why) << "}\n";
+      library_failure_json(shown, "error", why, out);
     } else {
       out << "Error: " << shown << ": " << why << "\n";
     }
@@ -552,7 +554,7 @@ int list_command(const std::string& name, bool json, std::ostream& out) {
   if (source->size() > libfmt::kMaxLibraryBytes) {
     why = too_large(source->size());
     if (json) {
-      out << "{\"library\": " << json_string(shown) << ", \"error\": " << json_string(why) << "}\n";
+      library_failure_json(shown, "error", why, out);
     } else {
       out << "Error: " << shown << ": " << why << "\n";
     }
@@ -560,7 +562,7 @@ int list_command(const std::string& name, bool json, std::ostream& out) {
   }
   if (!read_library(*source, library, why)) {
     if (json) {
-      out << "{\"library\": " << json_string(shown) << ", \"damaged\": " << json_string(why) << "}\n";
+      library_failure_json(shown, "damaged", why, out);
     } else {
       out << "Error: " << shown << ": damaged library: " << why << "\n";
     }

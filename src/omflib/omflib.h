@@ -74,7 +74,7 @@ class DosFileSource final : public ByteSource {
   DosFileSource(const DosFileSource&) = delete;
   DosFileSource& operator=(const DosFileSource&) = delete;
   // Opens it; a DOS error code.
-  int open();
+  [[nodiscard]] int open();
   const std::string& name() const { return name_; }
   std::uint64_t size() const override { return size_; }
   std::size_t read(std::uint64_t offset, std::uint8_t* out, std::size_t count) override;
@@ -104,7 +104,7 @@ class HostFileSource final : public ByteSource {
   HostFileSource(const HostFileSource&) = delete;
   HostFileSource& operator=(const HostFileSource&) = delete;
   // False when it is no regular file that opens for reading.
-  bool open();
+  [[nodiscard]] bool open();
   std::uint64_t size() const override { return size_; }
   std::size_t read(std::uint64_t offset, std::uint8_t* out, std::size_t count) override;
 
@@ -119,7 +119,7 @@ class ByteSink {
  public:
   virtual ~ByteSink() = default;
   // False once a write has failed.
-  virtual bool write(std::span<const std::uint8_t> bytes) = 0;
+  [[nodiscard]] virtual bool write(std::span<const std::uint8_t> bytes) = 0;
 };
 
 class MemorySink final : public ByteSink {
@@ -152,10 +152,10 @@ struct ObjectModule {
 // Reads the module whose header lies at the offset; its records must end
 // (MODEND) before end. It may hold at most max_publics PUBLIC names. False,
 // with the reason, when the bytes there are no such module.
-bool read_object_module(ByteSource& source, std::uint64_t offset, std::uint64_t end, ObjectModule& module,
+[[nodiscard]] bool read_object_module(ByteSource& source, std::uint64_t offset, std::uint64_t end, ObjectModule& module,
                         std::string* why = nullptr, std::size_t max_publics = SIZE_MAX);
 // The same over bytes in memory, from their start.
-bool read_object_module(std::span<const std::uint8_t> bytes, ObjectModule& module, std::string* why = nullptr);
+[[nodiscard]] bool read_object_module(std::span<const std::uint8_t> bytes, ObjectModule& module, std::string* why = nullptr);
 // The module name of a path or THEADR name: no directory, no extension, no
 // trailing blanks.
 std::string module_name_of(std::string_view path);
@@ -200,7 +200,7 @@ struct DictionaryEntry {
 // marked full and the path goes on from the same bucket, as the search
 // will. False when one of them finds no place (or one within the reach of
 // a counting search, below).
-bool layout_dictionary(const std::vector<DictionaryEntry>& entries, int blocks,
+[[nodiscard]] bool layout_dictionary(const std::vector<DictionaryEntry>& entries, int blocks,
                        std::vector<std::uint8_t>& out);
 // The smallest prime number of blocks (up to 251) that holds the entries,
 // with its layout in out; 0 when even 251 blocks do not hold them. Each
@@ -208,7 +208,7 @@ bool layout_dictionary(const std::vector<DictionaryEntry>& entries, int blocks,
 // blocks reaches (some readers search so): when a name's place would lie
 // beyond that, the names are placed again with that one first (a few times
 // at most) before more blocks are tried.
-int build_dictionary(const std::vector<DictionaryEntry>& entries, std::vector<std::uint8_t>& out);
+[[nodiscard]] int build_dictionary(const std::vector<DictionaryEntry>& entries, std::vector<std::uint8_t>& out);
 // Looks a name up as a linker does (above); nullopt when that search does
 // not find it.
 std::optional<std::uint16_t> dictionary_find(std::span<const std::uint8_t> dictionary, int blocks,
@@ -216,7 +216,7 @@ std::optional<std::uint16_t> dictionary_find(std::span<const std::uint8_t> dicti
 // Every entry of the blocks in block and bucket order, found by reading
 // every bucket (a wider search than a linker's). False, with the reason,
 // when a bucket points outside its block.
-bool dictionary_entries(std::span<const std::uint8_t> dictionary, int blocks,
+[[nodiscard]] bool dictionary_entries(std::span<const std::uint8_t> dictionary, int blocks,
                         std::vector<DictionaryEntry>& out, std::string& why);
 // True for a module's own entry (NAME!).
 bool is_module_entry(std::string_view name);
@@ -237,7 +237,7 @@ struct LibraryInput {
 std::uint64_t member_size(const LibraryInput& input);
 // A module in memory as an input (the bytes must outlive it). False when
 // they are no object module.
-bool memory_input(std::span<const std::uint8_t> bytes, LibraryInput& input, std::string* why = nullptr);
+[[nodiscard]] bool memory_input(std::span<const std::uint8_t> bytes, LibraryInput& input, std::string* why = nullptr);
 
 // A PUBLIC that a later member defines again: the first keeps it.
 struct DuplicatePublic {
@@ -273,17 +273,17 @@ struct LibraryLayout {
 // The member's bytes as they go into a library (and out of it, copied out):
 // its records, a LIBMOD comment added after the header record when the input
 // asks for one; buffer is room for the copying.
-WriteStatus write_member(const LibraryInput& input, ByteSink& out, std::vector<std::uint8_t>& buffer);
+[[nodiscard]] WriteStatus write_member(const LibraryInput& input, ByteSink& out, std::vector<std::uint8_t>& buffer);
 // Works out the layout of the library of the members, in their order, and
 // its dictionary (with names, their names as library_names gives them).
-WriteStatus plan_library(const std::vector<LibraryInput>& members, int min_page_size, LibraryLayout& layout,
+[[nodiscard]] WriteStatus plan_library(const std::vector<LibraryInput>& members, int min_page_size, LibraryLayout& layout,
                          std::vector<std::uint8_t>& dictionary, const LibraryNames* names = nullptr);
 // Writes the library so planned to the sink, each member's bytes copied
 // from its source (ReadFailed names the member in layout.failed).
-WriteStatus write_planned_library(const std::vector<LibraryInput>& members, LibraryLayout& layout,
+[[nodiscard]] WriteStatus write_planned_library(const std::vector<LibraryInput>& members, LibraryLayout& layout,
                                   std::span<const std::uint8_t> dictionary, ByteSink& out);
 // Both in one.
-WriteStatus write_library(const std::vector<LibraryInput>& members, int min_page_size, ByteSink& out,
+[[nodiscard]] WriteStatus write_library(const std::vector<LibraryInput>& members, int min_page_size, ByteSink& out,
                           LibraryLayout& layout);
 
 // ---------------------------------------------------------------------------
@@ -309,8 +309,8 @@ struct Library {
 // dictionary. False, with the reason, when its header, records or
 // dictionary cannot be read, or it is larger than the format addresses.
 // Nothing outside the source is read, and every walk ends.
-bool read_library(ByteSource& source, Library& library, std::string& why);
-bool read_library(std::span<const std::uint8_t> bytes, Library& library, std::string& why);
+[[nodiscard]] bool read_library(ByteSource& source, Library& library, std::string& why);
+[[nodiscard]] bool read_library(std::span<const std::uint8_t> bytes, Library& library, std::string& why);
 // The member whose offset the page number gives, or null.
 const LibraryMember* member_at_page(const Library& library, std::uint32_t page);
 // The PUBLIC names of the members, each once (case aside).
@@ -333,14 +333,12 @@ void list_library(const Library& library, std::ostream& out);
 // "C:\X.LIB: 3 modules, 4 PUBLIC names": the line that ends a run.
 std::string library_summary(const std::string& name, std::size_t modules, std::size_t publics);
 // The same as one JSON object (the shape is in the README); names are byte
-// strings, written by json_string.
+// strings, plain ASCII whatever bytes they hold.
 void list_library_json(const Library& library, const std::string& name,
                        const std::vector<std::string>& warnings, std::ostream& out);
-// The JSON form of a byte string, with its quotes (the listing's and the
-// command line's): quotes, backslashes and control bytes are escaped, and
-// every byte from 0x7F up is written as \u00XX (the byte as a code point),
-// so the text is plain ASCII and always valid JSON.
-std::string json_string(std::string_view bytes);
+// A library that could not be listed, as JSON: {"library": name, kind: why}
+// where kind is "error" (not read) or "damaged".
+void library_failure_json(const std::string& name, std::string_view kind, const std::string& why, std::ostream& out);
 
 // ---------------------------------------------------------------------------
 // The command (libcmd.cpp: what to do; librun.cpp: doing it)
@@ -395,13 +393,13 @@ enum class ParseStatus { Ok, NoLibrary, NotCreated, BadPageSize };
 // library. A ; takes the defaults for everything after it. Unknown options,
 // operators without a name and response files named in the answers are
 // errors of the request.
-ParseStatus parse_lib_request(const std::string& command_text, LibAnswers& answers,
+[[nodiscard]] ParseStatus parse_lib_request(const std::string& command_text, LibAnswers& answers,
                               bool (*exists)(const std::string&), LibRequest& request);
 
 // `talmorex lib ARGS...` on the current host: the librarian, or with
 // --list LIBRARY [--json] the listing. Returns the exit status: 0, 1 when
 // the run failed (nothing is written then), 2 for wrong usage.
-int run_librarian(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+[[nodiscard]] int run_librarian(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                   bool prompt);
 
 }  // namespace tx

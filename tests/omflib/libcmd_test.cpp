@@ -137,7 +137,7 @@ TEST(LibCommand, AResponseFileNamedInsideOneIsAnError) {
     LibAnswers answers(in, out, false);
     answers.add_lines(lines);
     LibRequest r;
-    parse_lib_request("", answers, always, r);
+    (void)parse_lib_request("", answers, always, r);  // its errors are what is checked
     EXPECT_EQ(r.errors, std::vector<std::string>{"Error: @OTHER: response files cannot be nested"}) << lines.back();
     EXPECT_NE(r.output, "@OTHER.LIB");
   }

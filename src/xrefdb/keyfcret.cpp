@@ -12,7 +12,9 @@ void write_fresh(int number, const std::string& name, const std::vector<std::uin
   if (open_output(number, name) != doserr::kOk) return;
   close_file(number);
   if (open_random(number, name, static_cast<int>(record.size()), 1) != doserr::kOk) return;
-  (void)put_record(number, 1, record);  // the creation does not tell a failed write yet
+  // A failed write stays with the file: a build, which writes the index
+  // beside the old one, learns it from its replacement.
+  (void)put_record(number, 1, record);
   close_file(number);
 }
 

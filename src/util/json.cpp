@@ -99,6 +99,20 @@ JsonWriter& JsonWriter::string(std::string_view bytes) {
   return *this;
 }
 
+JsonWriter& JsonWriter::number(long long value) {
+  separate();
+  text_ += std::to_string(value);
+  hand_on();
+  return *this;
+}
+
+JsonWriter& JsonWriter::null() {
+  separate();
+  text_ += "null";
+  hand_on();
+  return *this;
+}
+
 JsonWriter& JsonWriter::strings(const std::vector<std::string>& list) {
   begin_array();
   for (const std::string& s : list) string(s);

@@ -134,6 +134,8 @@ class JsonWriter {
   JsonWriter& key(std::string_view name);
   JsonWriter& string(std::string_view bytes);
   JsonWriter& strings(const std::vector<std::string>& list);
+  JsonWriter& number(long long value);
+  JsonWriter& null();
   // What is not handed on yet: the whole text without an output.
   const std::string& text() const { return text_; }
   // Hands what is held to the output (nothing without one).

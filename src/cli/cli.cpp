@@ -131,7 +131,7 @@ constexpr Command kCommands[] = {
      "no name is undefined or defined twice, 3 when one is, 1 on errors.\n",
      kLinkOptions, link_command},
     {"make",
-     "make (FILE.OBJ [--with LIB[,LIB...]] | --routines NAME[,NAME...] | --list SAVED.TLX) [--lib NAME|none] "
+     "make (FILE.OBJ | --routines NAME[,NAME...] | --list SAVED.TLX) [--with LIB[,LIB...]] [--lib NAME|none] "
      "[--qlb NAME|none] [--run]",
      "write the files that build a library (and run them)",
      "Writes LIBRARY.MAK, QUICKLIB.MQL and ML.BAT in the work directory of the\n"

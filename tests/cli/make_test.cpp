@@ -329,7 +329,8 @@ TEST_P(MakeNothing, IsWrongUsageAndWritesNothing) {
   EXPECT_EQ(test::text_lines(r.err), (std::vector<std::string>{
                                          std::string("talmorex make: ") + c.said,
                                          "usage: talmorex make (FILE.OBJ | --routines NAME[,NAME...] | --list "
-                                         "SAVED.TLX) [--lib NAME|none] [--qlb NAME|none] [--run]"}));
+                                         "SAVED.TLX) [--with LIB[,LIB...]] [--lib NAME|none] [--qlb NAME|none] "
+                                         "[--run]"}));
   std::set<fs::path> after;
   for (const auto& e : fs::recursive_directory_iterator(host.drive().path())) after.insert(e.path());
   EXPECT_EQ(after, before);

@@ -182,7 +182,8 @@ Writer& Writer::modend() { return record(kMODEND, Bytes{0x00}); }
 Bytes make_module(const ModuleParts& parts) {
   Writer w;
   w.theadr(parts.name);
-  w.coment(0x00, "TALMOREX test writer");
+  if (!parts.translator.empty()) w.coment(0x00, parts.translator);
+  for (const auto& [comment_class, text] : parts.comments) w.coment(comment_class, text);
   w.lnames({"", "CODE", "_TEXT"});
   const std::size_t segments = std::max<std::size_t>(1, (parts.data_bytes + kMaxSegment - 1) / kMaxSegment);
   for (std::size_t s = 0; s < segments; ++s) {
@@ -217,6 +218,11 @@ Bytes make_module(const ModuleParts& parts) {
     pub_bytes += name.size() + 4;
   }
   if (!pub.empty()) w.pubdef(pub);
+  if (!parts.communals.empty()) {
+    std::vector<Com> com;
+    for (const auto& name : parts.communals) com.push_back(Com{name, 2, 0});
+    w.comdef(com);
+  }
 
   const std::size_t chunk = std::clamp<std::size_t>(parts.data_record, 1, 0xFFF0);
   std::size_t fix = 0;

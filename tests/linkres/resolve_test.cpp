@@ -65,20 +65,9 @@ Bytes module_bytes(const Mod& m) {
 LinkFile file(const std::string& name, Bytes bytes) { return LinkFile{name, std::make_shared<OwnedSource>(std::move(bytes))}; }
 
 Bytes library_bytes(const std::vector<Mod>& members) {
-  std::vector<Bytes> held;
-  for (const Mod& m : members) held.push_back(module_bytes(m));
-  std::vector<LibraryInput> inputs;
-  for (const Bytes& b : held) {
-    LibraryInput in;
-    in.source = std::make_shared<OwnedSource>(b);
-    std::string why;
-    EXPECT_TRUE(read_object_module(*in.source, 0, b.size(), in.module, &why)) << why;
-    inputs.push_back(std::move(in));
-  }
-  MemorySink sink;
-  LibraryLayout layout;
-  EXPECT_EQ(write_library(inputs, 0, sink, layout), WriteStatus::Ok);
-  return sink.bytes;
+  std::vector<Bytes> modules;
+  for (const Mod& m : members) modules.push_back(module_bytes(m));
+  return omf::make_library(modules);
 }
 
 struct Program {

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "omflib/omflib.h"
+
 namespace tx::test::omf {
 namespace {
 
@@ -246,6 +248,25 @@ Bytes make_module(const std::vector<std::string>& publics, const std::vector<std
   parts.publics = publics;
   parts.externals = externals;
   return make_module(parts);
+}
+
+Bytes make_library(const std::vector<Bytes>& modules) {
+  std::vector<LibraryInput> inputs;
+  for (const Bytes& m : modules) {
+    LibraryInput in;
+    if (!memory_input(m, in)) {
+      std::fprintf(stderr, "omf::make_library: a module is no object module\n");
+      std::abort();
+    }
+    inputs.push_back(std::move(in));
+  }
+  MemorySink sink;
+  LibraryLayout layout;
+  if (write_library(inputs, 0, sink, layout) != WriteStatus::Ok) {
+    std::fprintf(stderr, "omf::make_library: the library could not be written\n");
+    std::abort();
+  }
+  return sink.bytes;
 }
 
 }  // namespace tx::test::omf

@@ -120,4 +120,8 @@ struct ModuleParts {
 Bytes make_module(const ModuleParts& parts);
 Bytes make_module(const std::vector<std::string>& publics, const std::vector<std::string>& externals);
 
+// A library of these modules, in their order, as the librarian writes it
+// (each named by its THEADR name, no LIBMOD comment added).
+Bytes make_library(const std::vector<Bytes>& modules);
+
 }  // namespace tx::test::omf

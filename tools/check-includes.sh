@@ -13,7 +13,8 @@
 # follow the same graph.
 declare -A uses=(
   [shell]="cli xrefview libbuild xrefdb defaults ui platform"
-  [cli]="xrefview libbuild omflib xrefdb objscan util platform"
+  [cli]="xrefview libbuild linkres omflib xrefdb objscan util platform"
+  [linkres]="omflib platform"
   [xrefview]="xrefdb ui"
   [libbuild]="xrefdb objscan defaults ui util platform"
   [defaults]="ui util platform"

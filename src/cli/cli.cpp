@@ -22,21 +22,45 @@ namespace {
 constexpr OptionRule kXrefOptions[] = {
     {"--json", false,
      "{\"publics\": [{\"name\": ..., \"module\": ..., \"flag\": \"R\",\n"
-     "           \"needs\": [...]}], \"missing\": [...]}\n"},
+     "           \"needs\": [...], \"translator\": ...}], \"missing\": [...]}\n"},
 };
 constexpr OptionRule kNeedsOptions[] = {
+    {"--with", true,
+     "LIB[,LIB...]  look for the names the database lacks in these libraries\n"
+     "           and in the default libraries the modules ask for\n"},
     {"--json", false,
-     "{\"object\": ..., \"modules\": [{\"module\": ..., \"why\": [...]}],\n"
-     "           \"unresolved\": [...]}\n"},
+     "{\"object\": ..., \"translator\": ..., \"modules\": [{\"module\": ...,\n"
+     "           \"why\": [...], \"translator\": ...}], \"unresolved\": [...],\n"
+     "           \"supplied\": [{\"name\": ..., \"library\": ..., \"member\": ...}],\n"
+     "           \"missing_libraries\": [...]}\n"},
+    {"--dot", false, "the graph of what pulls in what, for Graphviz (dot -Tsvg)\n"},
 };
 constexpr OptionRule kCheckOptions[] = {
+    {"--with", true,
+     "LIB[,LIB...]  look for the names no module defines in these libraries\n"
+     "           and in the default libraries the modules ask for\n"},
     {"--json", false,
      "{\"unresolved\": [{\"name\": ..., \"needed_by\": [...]}],\n"
-     "           \"duplicates\": [{\"name\": ..., \"modules\": [...], \"used\": ...}]}\n"},
+     "           \"supplied\": [{\"name\": ..., \"library\": ..., \"member\": ...,\n"
+     "           \"needed_by\": [...]}],\n"
+     "           \"duplicates\": [{\"name\": ..., \"modules\": [...], \"used\": ...}],\n"
+     "           \"mixed_runtimes\": [{\"program\": ..., \"runtimes\":\n"
+     "           [{\"library\": ..., \"modules\": [...]}]}]}\n"},
+};
+constexpr OptionRule kLinkOptions[] = {
+    {"--json", false,
+     "{\"object\": ..., \"modules\": [{\"module\": ..., \"theadr\": ...,\n"
+     "           \"file\": ..., \"library\": ..., \"translator\": ...,\n"
+     "           \"because\": {\"name\": ..., \"by\": ...}}],\n"
+     "           \"undefined\": [{\"name\": ..., \"needed_by\": [...]}],\n"
+     "           \"duplicates\": [{\"name\": ..., \"defined_in\": [...]}],\n"
+     "           \"missing_libraries\": [...], \"libraries\": [{\"library\": ...,\n"
+     "           \"file\": ..., \"named_by\": ...}]}\n"},
+    {"--dot", false, "the graph of what pulls in what, for Graphviz (dot -Tsvg)\n"},
 };
 // The text of make tells of its options.
 constexpr OptionRule kMakeOptions[] = {
-    {"--routines", true}, {"--list", true}, {"--lib", true}, {"--qlb", true}, {"--run", false},
+    {"--routines", true}, {"--list", true}, {"--lib", true}, {"--qlb", true}, {"--run", false}, {"--with", true},
 };
 
 struct Command {
@@ -72,21 +96,42 @@ constexpr Command kCommands[] = {
      "report file of the full-screen cross reference holds them. A NAME that is\n"
      "not in the database is a line on stderr, and the exit status is 1.\n",
      kXrefOptions, xref_command},
-    {"needs", "needs FILE.OBJ [--json]", "the modules a library for FILE.OBJ gets, and why",
+    {"needs", "needs FILE.OBJ [--with LIB[,LIB...]] [--json | --dot]", "the modules a library for FILE.OBJ gets, and why",
      "The modules that a library for the object file gets, found as choice 4\n"
      "finds them, in database order, each with the shortest chain of names that\n"
      "pulls it in: an EXTERNAL of FILE.OBJ, then an EXTERNAL of each module on\n"
      "the way, the last name a PUBLIC of the module. An EXTERNAL of FILE.OBJ\n"
-     "that the database lacks is a line on stderr, and the exit status is 1.\n",
+     "that the database lacks is a line on stderr, and the exit status is 1.\n"
+     "With --with, such a name that the libraries supply, as the linker finds\n"
+     "it (those libraries, then the default libraries the modules ask for), is\n"
+     "a line \"NAME  from LIBRARY(member)\" instead, and only the rest count.\n",
      kNeedsOptions, needs_command},
-    {"check", "check [--json]", "EXTERNALs no module defines, PUBLICs two modules define",
+    {"check", "check [--with LIB[,LIB...]] [--json]", "EXTERNALs no module defines, PUBLICs two modules define",
      "Every EXTERNAL name of the database's modules that no module defines,\n"
      "with the modules that name it, and every PUBLIC name that two or more\n"
      "modules define, with those modules and the one a library gets; both\n"
-     "sorted by name. The exit status is 0 when there is neither, else 3.\n",
+     "sorted by name. With --with, such a name that the libraries supply is a\n"
+     "line \"supplied NAME: from LIBRARY(member), needed by ...\" instead. A\n"
+     "program whose BASIC modules ask for different run-time libraries (BCOM40\n"
+     "and BCOM45) is a line \"mixed PROGRAM: ...\". The exit status is 0 when\n"
+     "there is none of these problems, else 3.\n",
      kCheckOptions, check_command},
+    {"link", "link FILE.OBJ [LIBRARY...] [--json | --dot]", "resolve FILE.OBJ as the linker will, libraries included",
+     "Resolves the object file as the DOS linker does: FILE.OBJ and the modules\n"
+     "a library for it gets from the database (as needs finds them; none\n"
+     "without a database), then the libraries LIBRARY in their order (.LIB is\n"
+     "added where a name has no extension), then the default libraries the\n"
+     "modules ask for, each found in the current directory or on the LIB path\n"
+     "(TALMOREX_LIB). Each library is searched through its dictionary until it\n"
+     "gives no more, then the next; then all of them again while that still\n"
+     "takes a module. One line per module taken, with the name it was taken for\n"
+     "and the module that needed it; then \"undefined NAME: needed by ...\",\n"
+     "\"duplicate NAME: defined in ...\" and \"missing library NAME: asked for\n"
+     "by ...\". Names are matched with case aside. The exit status is 0 when\n"
+     "no name is undefined or defined twice, 3 when one is, 1 on errors.\n",
+     kLinkOptions, link_command},
     {"make",
-     "make (FILE.OBJ | --routines NAME[,NAME...] | --list SAVED.TLX) [--lib NAME|none] "
+     "make (FILE.OBJ | --routines NAME[,NAME...] | --list SAVED.TLX) [--with LIB[,LIB...]] [--lib NAME|none] "
      "[--qlb NAME|none] [--run]",
      "write the files that build a library (and run them)",
      "Writes LIBRARY.MAK, QUICKLIB.MQL and ML.BAT in the work directory of the\n"
@@ -97,6 +142,11 @@ constexpr Command kCommands[] = {
      "libraries is wrong usage and writes nothing. --run then runs ML.BAT as\n"
      "the screens do and deletes it; the exit status is 1 when a program of it\n"
      "could not be run. The result is the files written.\n"
+     "\n"
+     "With FILE.OBJ, --with LIB[,LIB...] leaves to the linker the names that the\n"
+     "database lacks and those libraries (or the default libraries the modules\n"
+     "ask for) supply: the library gets what the drive supplies; a name that\n"
+     "nothing supplies still stops it.\n"
      "\n"
      "While ML.BAT runs, its messages come on stderr. One of them is harmless:\n"
      "with \"create a map\" N in the defaults, the batch file's last line deletes\n"
@@ -158,7 +208,7 @@ void general_help() {
       "The drives are TALMOREX_DRIVES (C=/home/me/dos;D=/mnt/src), else drive C: is\n"
       "the current directory; the database and TALMOREX.DEF are in the current\n"
       "directory. Results go to stdout, messages to stderr. Exit status: 0 success,\n"
-      "1 error, 2 wrong usage, 3 when check found problems.\n";
+      "1 error, 2 wrong usage, 3 when check or link found problems.\n";
   result_text(text);
 }
 

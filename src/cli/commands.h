@@ -3,12 +3,14 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "linkres/linkres.h"
 #include "util/util.h"
 #include "xrefdb/xrefdb.h"
 
@@ -96,6 +98,9 @@ std::string message_error_text(int error);
 // when it is missing or damaged, says so (and how to build one) for the
 // command and returns false.
 [[nodiscard]] bool open_database(std::string_view command, DatabaseReader& db);
+// The same where a missing database is no error: false when it is damaged
+// (said); there says whether there is one.
+[[nodiscard]] bool open_database_if_there(std::string_view command, DatabaseReader& db, bool& there);
 // Says that the database is damaged, with the detail; returns kError.
 [[nodiscard]] int damaged(std::string_view command, const std::string& detail);
 // The same for an index entry that names module m, which it does not have.
@@ -113,6 +118,87 @@ std::vector<std::string> module_externals(const std::string& path);
 [[nodiscard]] bool object_externals(std::string_view command, const std::string& object, std::vector<std::string>& names,
                       int& count, std::string_view tail = {});
 
+// ---- The modules of an object file's library (needs.cpp) ------------------------------
+
+// Choice 4's set for names[1..count] (an object file's EXTERNALs as the
+// database stores names), and for each module of it the shortest chain of
+// names that pulls it in: breadth first over the names in their order, then
+// each module's EXTERNALs in its object file's order, up to the first name
+// the database lacks.
+struct NeededModules {
+  std::vector<int> flags;                     // 1..N: 1 for a module of the set
+  std::vector<std::vector<std::string>> why;  // 1..N: its chain; empty when none reaches it
+  std::vector<int> from;                      // 1..N: the module whose EXTERNAL ends the chain, 0 for the object file
+  std::vector<std::string> unresolved;        // the names the database lacks, in their order
+  bool unreached = false;                     // a module of the set that no chain reaches
+};
+NeededModules needed_modules(DatabaseReader& db, const TextList& names, int count);
+
+// ---- A program as the linker resolves it (link.cpp) -----------------------------------
+
+// The library arguments of a command (LIBRARY, or the parts of --with
+// LIB1,LIB2) as the full DOS names of files that are there, .LIB added where
+// a name has none, each once; false when one is not there (said).
+[[nodiscard]] bool library_arguments(std::string_view command, const std::vector<std::string>& words,
+                                     std::vector<std::string>& libraries);
+// The libraries of a --with value, split at its commas.
+std::vector<std::string> with_words(const std::string& value);
+// Resolves the object file (a full DOS name) with the modules of its
+// library in the database (none without a database) and the libraries, as
+// the linker does; false when a file cannot be read (said).
+[[nodiscard]] bool resolve_program(std::string_view command, DatabaseReader* db, const std::string& object,
+                                   const NeededModules* needed, const std::vector<std::string>& libraries,
+                                   LinkResult& result);
+// Resolves the object files (full DOS or database paths) with the
+// libraries; false when a file cannot be read (said).
+[[nodiscard]] bool resolve_objects(std::string_view command, const std::vector<std::string>& objects,
+                                   const std::vector<std::string>& libraries, LinkResult& result);
+// What a library supplies of the name: the member that the resolution took
+// and that defines it; null when no library member does.
+const LinkedModule* supplier(const LinkResult& result, std::string_view name);
+// Says, for the command, each default library that was not found.
+void tell_missing_libraries(std::string_view command, const LinkResult& result);
+
+// ---- Graphs in Graphviz's DOT language (graph.cpp) --------------------------------------
+
+// Modules as boxes grouped in clusters, edges labelled with the names that
+// pulled them in, names left undefined as red ellipses.
+class DotGraph {
+ public:
+  int cluster(const std::string& label);
+  int module(const std::string& label, int cluster);
+  int undefined(const std::string& name);
+  void edge(int from, int to, const std::string& label, bool red = false);
+  // The whole graph, named after what it shows.
+  std::string text(const std::string& name) const;
+
+ private:
+  struct Node {
+    std::string label;
+    int cluster = -1;  // -1: outside every cluster (the undefined names)
+    bool red = false;
+  };
+  struct Edge {
+    int from, to;
+    std::string label;
+    bool red;
+  };
+  std::vector<std::string> clusters_;
+  std::vector<Node> nodes_;
+  std::vector<Edge> edges_;
+};
+// The graph of a resolution: each module in the cluster of its library (the
+// object files in one of their own), an edge from the module that needed a
+// name to the one taken for it, an edge to each undefined name from each
+// module that needs it.
+DotGraph link_graph(const LinkResult& result, const std::string& objects_label);
+
+// ---- Translators (xref.cpp) ---------------------------------------------------------------
+
+// The translator of an object file (a database path), as its first comment
+// of class 0 holds it; none when it has none or cannot be read.
+std::optional<std::string> object_translator(const std::string& path);
+
 // ---- The commands ---------------------------------------------------------------------
 
 // Each gets its words parsed by the options of its entry in the table of
@@ -121,6 +207,7 @@ std::vector<std::string> module_externals(const std::string& path);
 [[nodiscard]] int xref_command(const Arguments& a);
 [[nodiscard]] int needs_command(const Arguments& a);
 [[nodiscard]] int check_command(const Arguments& a);
+[[nodiscard]] int link_command(const Arguments& a);
 [[nodiscard]] int make_command(const Arguments& a);
 [[nodiscard]] int lib_command(const std::vector<std::string>& args);
 [[nodiscard]] int demo_command(const Arguments& a);

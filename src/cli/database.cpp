@@ -51,6 +51,14 @@ bool open_database(std::string_view command, DatabaseReader& db) {
   return false;
 }
 
+bool open_database_if_there(std::string_view command, DatabaseReader& db, bool& there) {
+  const DatabaseCheck check = db.open_checked();
+  there = check.fault != DatabaseFault::kNoIndex;
+  if (check.ok() || !there) return true;
+  (void)damaged(command, fault_detail(check));  // said; the caller's status is kError
+  return false;
+}
+
 int damaged(std::string_view command, const std::string& detail) {
   message(command, "the database in " + current_dos_directory() + " is damaged (" + detail +
                        "); build it again with: talmorex build");

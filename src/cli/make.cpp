@@ -118,6 +118,8 @@ struct Request {
   bool qlb_given = false;       // --qlb, and its value
   std::string qlb;
   bool run = false;
+  bool with = false;            // --with, and its libraries as given
+  std::vector<std::string> with_libraries;
 };
 
 // The sources given, as a message names them: "A.OBJ and --list".
@@ -157,6 +159,12 @@ std::string given_sources(const Arguments& a) {
   r.qlb_given = a.has("--qlb");
   r.qlb = a.value("--qlb");
   r.run = a.has("--run");
+  r.with = a.has("--with");
+  if (r.with && r.source != Source::Object) {
+    (void)wrong_usage(kCommand, "--with goes with FILE.OBJ, not with " + given_sources(a));
+    return false;
+  }
+  r.with_libraries = with_words(a.value("--with"));
   // Nothing to build is no request. Choice 1 has no LIB name unless one is
   // given, and its Quick library follows the LIB name; a saved list's own
   // names are known once it is read.
@@ -269,16 +277,46 @@ struct Presets {
   return true;
 }
 
+// The names the database lacks that the libraries supply, as the linker
+// finds them for the object file and the modules of its library; false when
+// a file cannot be read (said).
+[[nodiscard]] bool left_to_linker(DatabaseReader& db, const Presets& p, const TextList& names, int count,
+                                  const std::vector<std::string>& libraries, std::vector<std::string>& supplied) {
+  const NeededModules needed = needed_modules(db, names, count);
+  LinkResult linked;
+  if (!resolve_program(kCommand, &db, p.object, &needed, libraries, linked)) return false;
+  for (const std::string& name : needed.unresolved) {
+    if (supplier(linked, name) != nullptr) supplied.push_back(name);
+  }
+  tell_missing_libraries(kCommand, linked);
+  return true;
+}
+
 // The modules of the names, as the resolution of both choices flags them;
-// false when a name or a module's object file is missing (said).
-[[nodiscard]] bool resolve(DatabaseReader& db, const TextList& names, int count, std::vector<int>& flags) {
+// false when a name or a module's object file is missing (said). With
+// --with, a name the database lacks is no fault when a library supplies it:
+// the linker finds it there.
+[[nodiscard]] bool resolve(const Request& r, const Presets& p, DatabaseReader& db, const TextList& names, int count,
+                           std::vector<int>& flags) {
+  std::vector<std::string> libraries, supplied;
+  if (r.with && (!library_arguments(kCommand, r.with_libraries, libraries) ||
+                 !left_to_linker(db, p, names, count, libraries, supplied))) {
+    return false;
+  }
   flags.assign(static_cast<std::size_t>(db.modules()) + 1, 0);
-  const std::vector<int> unknown = resolve_names(names, count, flags, db.modules(), db.table());
-  for (const int entry : unknown) {
-    message(kCommand, names[static_cast<std::size_t>(entry)] +
-                          " is not in the database: build it again with: talmorex build");
+  std::vector<int> unknown;
+  for (const int entry : resolve_names(names, count, flags, db.modules(), db.table())) {
+    const std::string& name = names[static_cast<std::size_t>(entry)];
+    if (std::find(supplied.begin(), supplied.end(), name) != supplied.end()) continue;
+    unknown.push_back(entry);
+    message(kCommand, name + " is not in the database" + std::string(r.with ? " nor in the libraries" : "") +
+                          ": build it again with: talmorex build");
   }
   if (!unknown.empty()) return false;
+  if (!supplied.empty()) {
+    message(kCommand, counted(static_cast<long long>(supplied.size()), "name is", "names are") +
+                          " left to the linker's libraries (talmorex needs --with lists them)");
+  }
   // The build step checks the module paths before it writes anything.
   if (const std::vector<std::string> problem = module_path_problem(flags, db.modules()); !problem.empty()) {
     message(kCommand, problem[0] + " " + problem[1] + " with: talmorex build");
@@ -343,7 +381,7 @@ struct Presets {
   TextList names;
   int count = 0;
   std::vector<int> flags;
-  if (!names_to_resolve(r, presets, db, names, count) || !resolve(db, names, count, flags)) return kError;
+  if (!names_to_resolve(r, presets, db, names, count) || !resolve(r, presets, db, names, count, flags)) return kError;
   return write_files(lib_name, qlb_name, flags, db.modules(), defaults, r.run);
 }
 

@@ -3,6 +3,8 @@
 // it), in the lines of the report file or as JSON. Either goes to stdout as
 // it is made, never held whole: on the largest database the text runs to
 // hundreds of megabytes.
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,7 +38,10 @@ class Xref {
     out_.key("flag").string(std::string(1, static_cast<char>(lines_.flag(c.data))));
     out_.key("needs").begin_array();
     for (const int j : lines_.needs(c.data)) out_.string(lines_.path(j));
-    out_.end_array().end_object();
+    out_.end_array().key("translator");
+    if (const std::optional<std::string>& t = translator(c.data)) out_.string(*t);
+    else out_.null();
+    out_.end_object();
   }
 
   void finish(const std::vector<std::string>& missing) {
@@ -47,9 +52,17 @@ class Xref {
   }
 
  private:
+  // A module's translator, its object file read once.
+  const std::optional<std::string>& translator(int m) {
+    const auto [it, added] = translators_.try_emplace(m);
+    if (added) it->second = object_translator(std::string(lines_.path(m)));
+    return it->second;
+  }
+
   bool json_;
   ModuleLines lines_;
   JsonWriter out_;
+  std::map<int, std::optional<std::string>> translators_;
 };
 
 // The first name of the walk whose module the database does not have
@@ -74,6 +87,13 @@ class Xref {
 }
 
 }  // namespace
+
+std::optional<std::string> object_translator(const std::string& path) {
+  LinkModule module;
+  std::string why;
+  if (path.empty() || !read_object_file(path, module, why)) return std::nullopt;
+  return module.translator;
+}
 
 int xref_command(const Arguments& a) {
   DatabaseReader db;

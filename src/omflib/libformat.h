@@ -90,4 +90,24 @@ inline constexpr int kSegdefAlignShift = 5;
 inline constexpr std::uint8_t kSegdefBig = 0x02;
 inline constexpr std::size_t kSegdefAbsoluteFrame = 3;  // frame (2) and offset (1)
 
+// --- What a linker reads of a module besides its names ------------------------------
+// Comment classes: the translator that made the module, and the default
+// libraries it asks the linker to search (0x81 is the older form of 0x9F,
+// written by QuickBASIC); each text is the rest of the comment, uncounted.
+inline constexpr std::uint8_t kTranslatorComment = 0x00;
+inline constexpr std::uint8_t kDefaultLibraryComment = 0x9F;
+inline constexpr std::uint8_t kOldDefaultLibraryComment = 0x81;
+// The comment that orders the segments as DOS programs have them (DOSSEG):
+// the linker then defines _edata and _end itself.
+inline constexpr std::uint8_t kDosSegComment = 0x9E;
+// COMDEF entry: name, type index, data type, then the communal length: one
+// number, two (elements and element size) for a far variable. A number is
+// one byte up to kComdefOneByteMost, else a prefix byte saying how many
+// bytes follow.
+inline constexpr std::uint8_t kComdefFar = 0x61;
+inline constexpr std::uint8_t kComdefOneByteMost = 0x80;
+inline constexpr std::uint8_t kComdefTwoBytes = 0x81;
+inline constexpr std::uint8_t kComdefThreeBytes = 0x84;
+inline constexpr std::uint8_t kComdefFourBytes = 0x88;
+
 }  // namespace tx::libfmt

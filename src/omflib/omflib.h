@@ -402,4 +402,39 @@ enum class ParseStatus { Ok, NoLibrary, NotCreated, BadPageSize };
 [[nodiscard]] int run_librarian(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                   bool prompt);
 
+// ---------------------------------------------------------------------------
+// A module as a linker reads it (linkmod.cpp)
+
+// What a linker takes from one object module: the names it defines and
+// needs, what made it, and the libraries it asks for.
+struct LinkModule {
+  std::string name;    // as ObjectModule names it: LIBMOD, else THEADR without directory and extension
+  std::string theadr;  // the header record's name as the record holds it
+  // The first translator comment (class 0x00) as it stands: "Microsoft
+  // QuickBASIC Compiler 4.5"; none when the module has none.
+  std::optional<std::string> translator;
+  // The default libraries it asks for (comments of class 0x9F and the older
+  // 0x81), in file order, each once (case aside), as spelled.
+  std::vector<std::string> default_libraries;
+  // PUBDEF names; EXTDEF names; COMDEF names: each once (case aside), in
+  // file order, as first spelled. Local names (LPUBDEF, LEXTDEF) are the
+  // module's own and none of these.
+  std::vector<std::string> publics;
+  std::vector<std::string> externals;
+  std::vector<std::string> communals;
+  // It asks for the segment order of DOS programs (a DOSSEG comment, class
+  // 0x9E), with which the linker defines _edata and _end.
+  bool dosseg = false;
+  std::uint64_t size = 0;  // bytes from its header record to its MODEND
+};
+// The most names of one kind a module may have: as many as an index field
+// can number (an EXTDEF name is referred to by one). A module with more is
+// refused, so no file, however large, costs more memory than that.
+inline constexpr std::size_t kMaxLinkNames = 32767;
+// Reads the module whose header record lies at the offset, record by record;
+// its records must end (MODEND) before end. False, with the reason, when
+// the bytes there are no such module.
+[[nodiscard]] bool read_link_module(ByteSource& source, std::uint64_t offset, std::uint64_t end, LinkModule& module,
+                      std::string* why = nullptr);
+
 }  // namespace tx

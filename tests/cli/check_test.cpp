@@ -52,7 +52,7 @@ TEST_F(CheckCommand, Json) {
   EXPECT_EQ(test::canonical_json(r.out),
             "{\"duplicates\":[{\"modules\":[\"\\\\MB.OBJ\",\"\\\\MC.OBJ\"],\"name\":\"dup\",\"used\":\"\\\\MB.OBJ\"},"
             "{\"modules\":[\"\\\\MC.OBJ\",\"\\\\MD.OBJ\"],\"name\":\"dup2\",\"used\":\"\\\\MC.OBJ\"}],"
-            "\"unresolved\":[{\"name\":\"alsomissing\",\"needed_by\":[\"\\\\MF.OBJ\"]},"
+            "\"mixed_runtimes\":[],\"supplied\":[],\"unresolved\":[{\"name\":\"alsomissing\",\"needed_by\":[\"\\\\MF.OBJ\"]},"
             "{\"name\":\"missing\",\"needed_by\":[\"\\\\MC.OBJ\"]},"
             "{\"name\":\"zmissing\",\"needed_by\":[\"\\\\MA.OBJ\",\"\\\\MB.OBJ\"]}]}");
 }
@@ -68,7 +68,7 @@ TEST_F(CheckCommand, CleanDatabase) {
   if (!test::have_python()) return;
   const Result j = run_talmorex(host, {"check", "--json"});
   EXPECT_EQ(j.status, 0);
-  EXPECT_EQ(test::canonical_json(j.out), "{\"duplicates\":[],\"unresolved\":[]}");
+  EXPECT_EQ(test::canonical_json(j.out), "{\"duplicates\":[],\"mixed_runtimes\":[],\"supplied\":[],\"unresolved\":[]}");
 }
 
 // An object file of the database that is gone: said, the rest checked, 1.

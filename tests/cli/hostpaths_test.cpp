@@ -122,8 +122,9 @@ TEST_F(HostPaths, NeedsAndMakeTakeEveryFormOfAFile) {
     const Result r = run_talmorex(host, {"needs", "--json", "HiTechCharles__QBasic_AppsGames/very long module.obj"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(test::canonical_json(r.out),
-              "{\"modules\":[{\"module\":\"\\\\MYOBJE~1\\\\HELPER.OBJ\",\"why\":[\"helper\"]}],"
-              "\"object\":\"C:\\\\HITECH~1\\\\VERYLO~1.OBJ\",\"unresolved\":[]}");
+              "{\"missing_libraries\":[],\"modules\":[{\"module\":\"\\\\MYOBJE~1\\\\HELPER.OBJ\","
+              "\"translator\":\"TALMOREX test writer\",\"why\":[\"helper\"]}],\"object\":\"C:\\\\HITECH~1\\\\VERYLO~1.OBJ\","
+              "\"supplied\":[],\"translator\":\"TALMOREX test writer\",\"unresolved\":[]}");
   }
 
   // make: the library after the object file's alias directory, whatever form named it.

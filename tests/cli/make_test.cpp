@@ -209,6 +209,48 @@ TEST_F(MakeCommand, RunThroughComspec) {
   EXPECT_FALSE(host.drive().exists("WORK/ML.BAT"));
 }
 
+// With --with, the names the database lacks that the libraries supply (the
+// one named, then the default library the object file asks for, on the LIB
+// path) are left to the linker: the library gets what the drive supplies.
+// A name nothing supplies still stops it, as does a library not there.
+TEST_F(MakeCommand, WithLeavesToTheLinkerWhatItsLibrariesSupply) {
+  auto& d = host.drive();
+  omf::ModuleParts prog;
+  prog.name = "PROG.BAS";
+  prog.publics = {"prog"};
+  prog.externals = {"alpha", "rtname", "extra"};
+  prog.comments = {{0x81, "RT"}};
+  d.write("APP/PROG.OBJ", omf::make_module(prog));
+  prog.externals.push_back("nowhere");
+  d.write("APP/STUCK.OBJ", omf::make_module(prog));
+  d.write("QB/RT.LIB", omf::make_library({omf::make_module({"RTNAME"}, {})}));
+  d.write("APP/EXTRA.LIB", omf::make_library({omf::make_module({"EXTRA"}, {})}));
+  ASSERT_EQ(run_talmorex(host, {"build"}).status, 0);
+  const std::map<std::string, std::string> lib = {{"TALMOREX_LIB", "C:\\QB"}};
+
+  const Result refused = run_talmorex(host, {"make", "APP/PROG.OBJ", "--lib", "C:\\OUT\\P", "--qlb", "none"}, lib);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("talmorex make: rtname is not in the database"), std::string::npos) << refused.err;
+  EXPECT_FALSE(d.exists("WORK/LIBRARY.MAK"));
+
+  const Result made = run_talmorex(
+      host, {"make", "APP/PROG.OBJ", "--with", "APP\\EXTRA", "--lib", "C:\\OUT\\P", "--qlb", "none"}, lib);
+  EXPECT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(made.out, "C:\\WORK\\ML.BAT\nC:\\WORK\\LIBRARY.MAK\n");
+  EXPECT_EQ(made.err, "talmorex make: 2 names are left to the linker's libraries (talmorex needs --with lists them)\n");
+  EXPECT_EQ(d.read("WORK/LIBRARY.MAK"),
+            crlf({"C:\\OUT\\P.LIB", "Y ", module_items({"\\LIBS\\ALPHA", "\\LIBS\\BETA"}) + " ;"}));
+
+  const Result stuck = run_talmorex(
+      host, {"make", "APP/STUCK.OBJ", "--with", "APP\\EXTRA", "--lib", "C:\\OUT\\S", "--qlb", "none"}, lib);
+  EXPECT_EQ(stuck.status, 1);
+  EXPECT_EQ(stuck.err,
+            "talmorex make: nowhere is not in the database nor in the libraries: build it again with: talmorex build\n");
+  const Result gone = run_talmorex(host, {"make", "APP/PROG.OBJ", "--with", "NOSUCH", "--lib", "C:\\OUT\\P"}, lib);
+  EXPECT_EQ(gone.status, 1);
+  EXPECT_EQ(gone.err, "talmorex make: C:\\NOSUCH.LIB: file not found\n");
+}
+
 // A program of the batch file that cannot be run: 1, and the files stay
 // where the tools left them.
 TEST_F(MakeCommand, RunWithAToolThatCannotBeRun) {
@@ -329,7 +371,8 @@ TEST_P(MakeNothing, IsWrongUsageAndWritesNothing) {
   EXPECT_EQ(test::text_lines(r.err), (std::vector<std::string>{
                                          std::string("talmorex make: ") + c.said,
                                          "usage: talmorex make (FILE.OBJ | --routines NAME[,NAME...] | --list "
-                                         "SAVED.TLX) [--lib NAME|none] [--qlb NAME|none] [--run]"}));
+                                         "SAVED.TLX) [--with LIB[,LIB...]] [--lib NAME|none] [--qlb NAME|none] "
+                                         "[--run]"}));
   std::set<fs::path> after;
   for (const auto& e : fs::recursive_directory_iterator(host.drive().path())) after.insert(e.path());
   EXPECT_EQ(after, before);

@@ -125,15 +125,19 @@ TEST_F(NeedsCommand, Json) {
     if (!why.contains(path)) continue;
     std::string escaped;
     for (char c : path) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
-    modules += std::string(modules.empty() ? "" : ",") + "{\"module\":\"" + escaped + "\",\"why\":" + why.at(path) + "}";
+    modules += std::string(modules.empty() ? "" : ",") + "{\"module\":\"" + escaped + "\",\"translator\":\"TALMOREX test writer\",\"why\":" +
+               why.at(path) + "}";
   }
   EXPECT_EQ(test::canonical_json(r.out),
-            "{\"modules\":[" + modules + "],\"object\":\"C:\\\\APP\\\\PARTLY.OBJ\",\"unresolved\":[\"nosuch\"]}");
+            "{\"missing_libraries\":[],\"modules\":[" + modules +
+                "],\"object\":\"C:\\\\APP\\\\PARTLY.OBJ\",\"supplied\":[],\"translator\":\"TALMOREX test writer\","
+                "\"unresolved\":[\"nosuch\"]}");
 
   const Result alone = run_talmorex(host, {"needs", "APP/ALONE.OBJ", "--json"});
   EXPECT_EQ(alone.status, 0);
   EXPECT_EQ(test::canonical_json(alone.out),
-            "{\"modules\":[],\"object\":\"C:\\\\APP\\\\ALONE.OBJ\",\"unresolved\":[]}");
+            "{\"missing_libraries\":[],\"modules\":[],\"object\":\"C:\\\\APP\\\\ALONE.OBJ\",\"supplied\":[],"
+            "\"translator\":\"TALMOREX test writer\",\"unresolved\":[]}");
 }
 
 TEST_F(NeedsCommand, ObjectFilesThatCannotBeUsed) {

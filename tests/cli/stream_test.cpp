@@ -64,7 +64,7 @@ TEST(StreamedOutput, TheJsonInPiecesIsOneText) {
       std::snprintf(path, sizeof path, "\\\\LIB\\\\MOD%03d.OBJ", j);
       expected += std::string(j == 0 || (m == 0 && j == 1) ? "" : ",") + "\"" + path + "\"";
     }
-    expected += "]}";
+    expected += "],\"translator\":null}";
   }
   expected += "]}";
   EXPECT_TRUE(*json == expected) << json->substr(0, 500);

@@ -29,7 +29,7 @@ TEST(CommandLineHelp, HelpAndVersionGoToStdout) {
   }
   // The general help names every command; the librarian tells its own usage.
   const std::string help = run_talmorex(host, {"--help"}).out;
-  for (const char* command : {"build", "xref", "needs", "check", "make", "lib", "help"}) {
+  for (const char* command : {"build", "xref", "needs", "check", "link", "make", "lib", "help"}) {
     EXPECT_TRUE(std::regex_search(help, std::regex(std::string("\n  ") + command + "  "))) << command;
   }
   EXPECT_NE(run_talmorex(host, {"help", "make"}).out.find("usage: talmorex make (FILE.OBJ | --routines"),
@@ -39,7 +39,7 @@ TEST(CommandLineHelp, HelpAndVersionGoToStdout) {
   EXPECT_EQ(lib.out.rfind("Usage: talmorex lib LIBRARY", 0), 0u) << lib.out;
 
   // Each command's help three ways: help COMMAND, --help COMMAND, COMMAND --help.
-  for (const char* command : {"build", "xref", "needs", "check", "make", "demo", "help"}) {
+  for (const char* command : {"build", "xref", "needs", "check", "link", "make", "demo", "help"}) {
     const std::string own = run_talmorex(host, {"help", command}).out;
     EXPECT_EQ(own.rfind(std::string("usage: talmorex ") + command, 0), 0u) << own;
     EXPECT_EQ(run_talmorex(host, {"--help", command}).out, own) << command;
@@ -57,7 +57,7 @@ TEST(CommandLineHelp, HelpAndVersionGoToStdout) {
     if (column == 0) column = static_cast<std::size_t>(m.position(2));
     EXPECT_EQ(static_cast<std::size_t>(m.position(2)), column) << line;
   }
-  EXPECT_EQ(listed, 8);
+  EXPECT_EQ(listed, 9);
   EXPECT_EQ(column, 9u);  // two blanks after the longest name
 
   const Result v = run_talmorex(host, {"--version"});
@@ -87,8 +87,11 @@ TEST_P(WrongUsage, SaysWhatAndHow) {
 
 constexpr char kProgramUsage[] = "usage: talmorex [COMMAND [ARG...]]   (talmorex --help lists the commands)";
 constexpr char kMakeUsage[] =
-    "usage: talmorex make (FILE.OBJ | --routines NAME[,NAME...] | --list SAVED.TLX) [--lib NAME|none] "
-    "[--qlb NAME|none] [--run]";
+    "usage: talmorex make (FILE.OBJ | --routines NAME[,NAME...] | --list SAVED.TLX) [--with LIB[,LIB...]] "
+    "[--lib NAME|none] [--qlb NAME|none] [--run]";
+constexpr char kNeedsUsage[] = "usage: talmorex needs FILE.OBJ [--with LIB[,LIB...]] [--json | --dot]";
+constexpr char kCheckUsage[] = "usage: talmorex check [--with LIB[,LIB...]] [--json]";
+constexpr char kLinkUsage[] = "usage: talmorex link FILE.OBJ [LIBRARY...] [--json | --dot]";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WrongUsage,
@@ -103,16 +106,24 @@ INSTANTIATE_TEST_SUITE_P(
                   "usage: talmorex xref [NAME...] [--json]"},
         UsageCase{"OptionTwice", {"xref", "--json", "--json"}, "talmorex xref: --json is given twice",
                   "usage: talmorex xref [NAME...] [--json]"},
-        UsageCase{"ValueForAFlag", {"check", "--json=yes"}, "talmorex check: --json takes no value",
-                  "usage: talmorex check [--json]"},
-        UsageCase{"CheckWithNames", {"check", "alpha", "beta"}, "talmorex check: takes only --json, not alpha beta",
-                  "usage: talmorex check [--json]"},
+        UsageCase{"ValueForAFlag", {"check", "--json=yes"}, "talmorex check: --json takes no value", kCheckUsage},
+        UsageCase{"CheckWithNames", {"check", "alpha", "beta"},
+                  "talmorex check: takes only --with and --json, not alpha beta", kCheckUsage},
+        UsageCase{"CheckWithoutLibrary", {"check", "--with"}, "talmorex check: --with needs a value", kCheckUsage},
         UsageCase{"BuildOption", {"build", "--json"}, "talmorex build: unknown option '--json'",
                   "usage: talmorex build [DIR...]"},
-        UsageCase{"NeedsNothing", {"needs", "--json"}, "talmorex needs: which object file?",
-                  "usage: talmorex needs FILE.OBJ [--json]"},
+        UsageCase{"NeedsNothing", {"needs", "--json"}, "talmorex needs: which object file?", kNeedsUsage},
         UsageCase{"NeedsTwo", {"needs", "A.OBJ", "B.OBJ"}, "talmorex needs: one object file at a time, not A.OBJ B.OBJ",
-                  "usage: talmorex needs FILE.OBJ [--json]"},
+                  kNeedsUsage},
+        UsageCase{"NeedsJsonAndDot", {"needs", "A.OBJ", "--json", "--dot"}, "talmorex needs: --json or --dot, not both",
+                  kNeedsUsage},
+        UsageCase{"LinkNothing", {"link", "--json"}, "talmorex link: which object file?", kLinkUsage},
+        UsageCase{"LinkJsonAndDot", {"link", "A.OBJ", "--dot", "--json"}, "talmorex link: --json or --dot, not both",
+                  kLinkUsage},
+        UsageCase{"LinkUnknownOption", {"link", "A.OBJ", "--with", "B.LIB"}, "talmorex link: unknown option '--with'",
+                  kLinkUsage},
+        UsageCase{"MakeWithRoutines", {"make", "--routines", "a", "--lib", "X", "--with", "B.LIB"},
+                  "talmorex make: --with goes with FILE.OBJ, not with --routines", kMakeUsage},
         UsageCase{"MakeNothing", {"make", "--run"}, "talmorex make: for what? give FILE.OBJ, --routines or --list",
                   kMakeUsage},
         UsageCase{"MakeTwoSources", {"make", "A.OBJ", "--list", "X"},

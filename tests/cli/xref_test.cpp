@@ -36,7 +36,7 @@ std::string js_list(const std::vector<std::string>& items) {
 }
 std::string public_json(int module, const std::string& name) {
   return "{\"flag\":\"R\",\"module\":" + js(builder_path(module)) + ",\"name\":" + js(name) +
-         ",\"needs\":" + js_list(builder_needed(module)) + "}";
+         ",\"needs\":" + js_list(builder_needed(module)) + ",\"translator\":\"TALMOREX test writer\"}";
 }
 
 using XrefCommand = test::BuiltDatabase;
@@ -87,7 +87,7 @@ TEST_F(XrefCommand, Json) {
   EXPECT_EQ(test::canonical_json(some.out),
             "{\"missing\":[\"NoSuch\"],\"publics\":[" + public_json(1, "alpha") + "," +
                 "{\"flag\":\"R\",\"module\":" + js(builder_path(19)) + ",\"name\":\"ps\",\"needs\":" +
-                js_list({builder_path(2)}) + "}]}");
+                js_list({builder_path(2)}) + ",\"translator\":\"TALMOREX test writer\"}]}");
 
   // Every PUBLIC in index order, pb twice.
   const Result all = run_talmorex(host, {"xref", "--json"});
@@ -95,7 +95,8 @@ TEST_F(XrefCommand, Json) {
   std::string publics = public_json(1, "alpha") + "," + public_json(2, "pb") + "," + public_json(2, "pb");
   for (int m = 3; m <= 20; ++m) {
     publics += "," + (m == 19 ? "{\"flag\":\"R\",\"module\":" + js(builder_path(19)) +
-                                    ",\"name\":\"ps\",\"needs\":" + js_list({builder_path(2)}) + "}"
+                                    ",\"name\":\"ps\",\"needs\":" + js_list({builder_path(2)}) +
+                                    ",\"translator\":\"TALMOREX test writer\"}"
                               : public_json(m, builder_public(m)));
   }
   EXPECT_EQ(test::canonical_json(all.out), "{\"missing\":[],\"publics\":[" + publics + "]}");
@@ -116,7 +117,7 @@ TEST(XrefCommandNames, AnyByteInANameIsValidJson) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(test::canonical_json(r.out),
             "{\"missing\":[\"hi\\u00c9\"],\"publics\":[{\"flag\":\"U\",\"module\":\"\\\\ODD.OBJ\","
-            "\"name\":\"mixed case\",\"needs\":[]}]}");
+            "\"name\":\"mixed case\",\"needs\":[],\"translator\":\"TALMOREX test writer\"}]}");
 
   const Result all = run_talmorex(host, {"xref", "--json"});
   EXPECT_EQ(all.status, 0);
@@ -124,7 +125,7 @@ TEST(XrefCommandNames, AnyByteInANameIsValidJson) {
   for (const char* name : {"back\\\\slash", "ctl\\u0001x", "del\\u007f", "hi\\u00e9", "mixed case",
                            "q\\\"uote", "tab\\tx"}) {
     names += std::string(names.empty() ? "" : ",") + "{\"flag\":\"U\",\"module\":\"\\\\ODD.OBJ\",\"name\":\"" +
-             name + "\",\"needs\":[]}";
+             name + "\",\"needs\":[],\"translator\":\"TALMOREX test writer\"}";
   }
   EXPECT_EQ(test::canonical_json(all.out), "{\"missing\":[],\"publics\":[" + names + "]}");
 }

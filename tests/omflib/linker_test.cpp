@@ -4,10 +4,7 @@
 // from the object files themselves; objconv's check of the dictionary finds
 // no error. Both tools are built from ../shared/peers into the build tree
 // once; the tests skip, saying so, without them.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -22,6 +19,7 @@
 #include "objscan/objscan.h"
 #include "omflib/omflib.h"
 #include "support/omf.h"
+#include "support/peers.h"
 #include "support/support.h"
 
 namespace tx {
@@ -31,38 +29,6 @@ namespace fs = std::filesystem;
 namespace omf = test::omf;
 using Bytes = std::vector<std::uint8_t>;
 using Lines = std::vector<std::string>;
-
-// ../shared beside the checkout, or the corpus's ../..
-fs::path shared_dir() {
-  for (const fs::path& p : {fs::path(TALMOREX_SOURCE_DIR) / ".." / "shared", fs::path(TALMOREX_CORPUS_DIR) / ".." / ".."}) {
-    if (fs::exists(p / "peers" / "build-jwlink.sh")) return fs::canonical(p);
-  }
-  return {};
-}
-
-// The tool from the build tree's peers directory, built there by its
-// script when missing (one build at a time, whatever runs in parallel).
-// Empty, with the reason, when it cannot be had.
-std::string peer(const std::string& name, std::string& why) {
-  const fs::path shared = shared_dir();
-  if (shared.empty()) {
-    why = "no ../shared/peers beside the checkout";
-    return "";
-  }
-  const fs::path out = fs::absolute(fs::path(TALMOREX_BINARY).parent_path() / "peers");
-  const fs::path exe = out / name;
-  fs::create_directories(out);
-  const int lock = ::open((out / ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
-  if (lock >= 0) ::flock(lock, LOCK_EX);
-  if (!fs::exists(exe)) {
-    const fs::path log = out / (name + ".log");
-    const std::string command = "'" + (shared / "peers" / ("build-" + name + ".sh")).string() + "' '" + out.string() +
-                                "' >'" + log.string() + "' 2>&1";
-    if (std::system(command.c_str()) != 0 || !fs::exists(exe)) why = name + " could not be built: " + test::read_host_file(log);
-  }
-  if (lock >= 0) ::close(lock);
-  return fs::exists(exe) ? exe.string() : "";
-}
 
 // The EXTDEF names of an object module, as spelled.
 Lines externals_of(const Bytes& bytes) {
@@ -158,9 +124,9 @@ class RealLinker : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string why;
-    jwlink = peer("jwlink", why);
+    jwlink = test::peer("jwlink", why);
     if (jwlink.empty()) GTEST_SKIP() << "no linker: " << why;
-    objconv = peer("objconv", why);
+    objconv = test::peer("objconv", why);
     if (objconv.empty()) GTEST_SKIP() << "no objconv: " << why;
   }
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "omflib/omflib.h"
+
 namespace tx::test::omf {
 namespace {
 
@@ -182,7 +184,8 @@ Writer& Writer::modend() { return record(kMODEND, Bytes{0x00}); }
 Bytes make_module(const ModuleParts& parts) {
   Writer w;
   w.theadr(parts.name);
-  w.coment(0x00, "TALMOREX test writer");
+  if (!parts.translator.empty()) w.coment(0x00, parts.translator);
+  for (const auto& [comment_class, text] : parts.comments) w.coment(comment_class, text);
   w.lnames({"", "CODE", "_TEXT"});
   const std::size_t segments = std::max<std::size_t>(1, (parts.data_bytes + kMaxSegment - 1) / kMaxSegment);
   for (std::size_t s = 0; s < segments; ++s) {
@@ -217,6 +220,11 @@ Bytes make_module(const ModuleParts& parts) {
     pub_bytes += name.size() + 4;
   }
   if (!pub.empty()) w.pubdef(pub);
+  if (!parts.communals.empty()) {
+    std::vector<Com> com;
+    for (const auto& name : parts.communals) com.push_back(Com{name, 2, 0});
+    w.comdef(com);
+  }
 
   const std::size_t chunk = std::clamp<std::size_t>(parts.data_record, 1, 0xFFF0);
   std::size_t fix = 0;
@@ -240,6 +248,25 @@ Bytes make_module(const std::vector<std::string>& publics, const std::vector<std
   parts.publics = publics;
   parts.externals = externals;
   return make_module(parts);
+}
+
+Bytes make_library(const std::vector<Bytes>& modules) {
+  std::vector<LibraryInput> inputs;
+  for (const Bytes& m : modules) {
+    LibraryInput in;
+    if (!memory_input(m, in)) {
+      std::fprintf(stderr, "omf::make_library: a module is no object module\n");
+      std::abort();
+    }
+    inputs.push_back(std::move(in));
+  }
+  MemorySink sink;
+  LibraryLayout layout;
+  if (write_library(inputs, 0, sink, layout) != WriteStatus::Ok) {
+    std::fprintf(stderr, "omf::make_library: the library could not be written\n");
+    std::abort();
+  }
+  return sink.bytes;
 }
 
 }  // namespace tx::test::omf

@@ -102,17 +102,26 @@ class Writer {
   Bytes bytes_;
 };
 
-// A plausible compiler's module: THEADR, LNAMES, SEGDEF, EXTDEF, PUBDEF in
-// segment 1, LEDATA records (with a FIXUPP after each when there are
-// externals), MODEND.
+// A plausible compiler's module: THEADR, its comments, LNAMES, SEGDEF,
+// EXTDEF, PUBDEF in segment 1, COMDEF, LEDATA records (with a FIXUPP after
+// each when there are externals), MODEND.
 struct ModuleParts {
   std::string name = "MODULE.BAS";
   std::vector<std::string> publics;
   std::vector<std::string> externals;
   std::size_t data_bytes = 64;      // code bytes in LEDATA records
   std::size_t data_record = 1024;   // bytes per LEDATA record
+  std::vector<std::string> communals = {};  // near communal variables (COMDEF) of 2 bytes
+  std::string translator = "TALMOREX test writer";  // its comment of class 0; empty: none
+  // More comments after it, as class and text: default libraries (0x9F,
+  // 0x81), the DOS segment order (0x9E), a LIBMOD name (0xA3).
+  std::vector<std::pair<std::uint8_t, std::string>> comments = {};
 };
 Bytes make_module(const ModuleParts& parts);
 Bytes make_module(const std::vector<std::string>& publics, const std::vector<std::string>& externals);
+
+// A library of these modules, in their order, as the librarian writes it
+// (each named by its THEADR name, no LIBMOD comment added).
+Bytes make_library(const std::vector<Bytes>& modules);
 
 }  // namespace tx::test::omf

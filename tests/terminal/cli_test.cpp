@@ -3,6 +3,7 @@
 // each message stands on a clean line and nothing of it stays behind.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 
 namespace tx::test {
 namespace {
+
+namespace fs = std::filesystem;
 
 TEST(TerminalCommandLine, BuildProgressIsDrawnAndTakenAway) {
   if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
@@ -63,6 +66,33 @@ TEST(TerminalCommandLine, BuildProgressIsDrawnAndTakenAway) {
   ASSERT_NE(start, std::string::npos);
   EXPECT_GT(blank - start, 1u);
   EXPECT_EQ(sent.substr(start + 1, blank - start - 1).find_first_not_of(' '), std::string::npos) << sent;
+}
+
+
+// talmorex link in a terminal: the demo drive's answer as a person reads it,
+// the graph piped through Graphviz where it is installed, and the status.
+TEST(TerminalCommandLine, LinkTellsWhatStaysUndefined) {
+  if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  TempDir dir;
+  fs::copy(fs::path(TALMOREX_SOURCE_DIR) / "demo", dir.path(), fs::copy_options::recursive);
+  Tmux t;
+  ASSERT_TRUE(t.start(shell_command("tmux-256color"), 80, 25, dir.path().string()));
+  ASSERT_TRUE(t.wait_for_text("$"));
+  t.type(shell_quote(program_path()) + " build >/dev/null; clear; " + shell_quote(program_path()) +
+         " link 'APP\\ORDERS.OBJ' >LINK.TXT; echo status=$?; tail -n 7 LINK.TXT");
+  t.keys({"Enter"});
+  ASSERT_TRUE(t.wait_for_text("undefined B$SASS")) << t.screen_text();
+  const std::vector<std::string> rows = t.screen();
+  EXPECT_TRUE(shows(rows, "status=3")) << t.screen_text();
+  EXPECT_TRUE(shows(rows, "undefined FILEEXISTS: needed by \\LIB\\FILEIO\\OPENDB.OBJ")) << t.screen_text();
+  EXPECT_TRUE(shows(rows, "undefined B$PRNT: needed by \\LIB\\FILEIO\\WRITE.OBJ, \\APP\\REPORT.OBJ"))
+      << t.screen_text();
+  if (find_program("dot").empty()) return;
+  t.type("clear; echo nodes=$(" + shell_quote(program_path()) +
+         " link 'APP\\ORDERS.OBJ' --dot | dot -Tsvg | grep -c '<g id=\"node')");
+  t.keys({"Enter"});
+  // ORDERS and its eleven modules, and fifteen undefined names.
+  EXPECT_TRUE(t.wait_for_text("nodes=27")) << t.screen_text();
 }
 
 }  // namespace

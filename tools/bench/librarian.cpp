@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "support/omf.h"
+#include "support/peers.h"
 #include "support/support.h"
 
 extern char** environ;
@@ -85,16 +86,8 @@ double timed(const std::vector<std::string>& args, const std::vector<std::string
 
 // objconv from the build tree, built there from ../shared/peers when missing.
 std::string objconv() {
-  const fs::path out = fs::path(TALMOREX_BINARY).parent_path() / "peers";
-  const fs::path exe = out / "objconv";
-  if (fs::exists(exe)) return exe.string();
-  for (const fs::path& shared : {fs::path(TALMOREX_SOURCE_DIR) / ".." / "shared", fs::path(TALMOREX_CORPUS_DIR) / ".." / ".."}) {
-    const fs::path script = shared / "peers" / "build-objconv.sh";
-    if (!fs::exists(script)) continue;
-    const std::string command = "'" + script.string() + "' '" + fs::absolute(out).string() + "' >/dev/null";
-    if (std::system(command.c_str()) == 0 && fs::exists(exe)) return exe.string();
-  }
-  return "";
+  std::string why;
+  return tx::test::peer("objconv", why);
 }
 
 std::string module_name(const char* prefix, int i) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "objscan/objscan.h"
 #include "util/util.h"
 
 namespace tx {
@@ -418,6 +419,14 @@ bool drive_entry(std::string_view command, const std::string& argument, Entry ki
 
 bool existing_file(std::string_view command, const std::string& argument, std::string& full) {
   return drive_entry(command, argument, Entry::File, full);
+}
+
+bool existing_object_file(std::string_view command, const std::string& argument, std::string& full) {
+  if (!existing_file(command, argument, full)) return false;
+  const ObjectFileKind kind = object_file_kind(full);
+  if (kind == ObjectFileKind::kObjectModule) return true;
+  message(command, full + (kind == ObjectFileKind::kNotObject ? " is not an object module" : " cannot be read"));
+  return false;
 }
 
 std::string joined_words(const std::vector<std::string>& words) {

@@ -84,6 +84,10 @@ enum class Entry { File, Directory };
 // The full DOS name of an object file given on the command line, which must
 // exist; when it does not, says why for the command and returns false.
 [[nodiscard]] bool existing_file(std::string_view command, const std::string& argument, std::string& full);
+// The same for a file that must be an object module: text, zeros or a
+// library have no names to resolve, and an empty answer would read as
+// "needs nothing".
+[[nodiscard]] bool existing_object_file(std::string_view command, const std::string& argument, std::string& full);
 // Words of the command line as one text, for a message ("A.OBJ B.OBJ").
 std::string joined_words(const std::vector<std::string>& words);
 // "1 module", "2 modules".

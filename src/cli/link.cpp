@@ -10,7 +10,6 @@
 
 #include "cli/commands.h"
 #include "libbuild/libbuild.h"
-#include "objscan/objscan.h"
 #include "util/util.h"
 
 namespace tx::cli {
@@ -241,11 +240,7 @@ int link_command(const Arguments& a) {
   if (a.operands.empty()) return wrong_usage(kCommand, "which object file?");
   if (a.has("--json") && a.has("--dot")) return wrong_usage(kCommand, "--json or --dot, not both");
   std::string object;
-  if (!existing_file(kCommand, a.operands[0], object)) return kError;
-  if (const ObjectFileKind kind = object_file_kind(object); kind != ObjectFileKind::kObjectModule) {
-    message(kCommand, object + (kind == ObjectFileKind::kNotObject ? " is not an object module" : " cannot be read"));
-    return kError;
-  }
+  if (!existing_object_file(kCommand, a.operands[0], object)) return kError;
   std::vector<std::string> libraries;
   if (!library_arguments(kCommand, std::vector<std::string>(a.operands.begin() + 1, a.operands.end()), libraries)) {
     return kError;

@@ -18,7 +18,6 @@
 
 #include "cli/commands.h"
 #include "libbuild/libbuild.h"
-#include "objscan/objscan.h"
 #include "util/util.h"
 
 namespace tx::cli {
@@ -168,13 +167,7 @@ int needs_command(const Arguments& a) {
   if (!open_database(kCommand, db)) return kError;
 
   std::string object;
-  if (!existing_file(kCommand, a.operands[0], object)) return kError;
-  // Text, zeros or a library have no names to resolve; an empty answer
-  // would read as "needs nothing".
-  if (const ObjectFileKind kind = object_file_kind(object); kind != ObjectFileKind::kObjectModule) {
-    message(kCommand, object + (kind == ObjectFileKind::kNotObject ? " is not an object module" : " cannot be read"));
-    return kError;
-  }
+  if (!existing_object_file(kCommand, a.operands[0], object)) return kError;
   std::vector<std::string> libraries;
   if (a.has("--with") && !library_arguments(kCommand, with_words(a.value("--with")), libraries)) return kError;
   // The object file's names as choice 4 collects them: at most P EXTERNALs.

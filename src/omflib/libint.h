@@ -48,6 +48,13 @@ class RecordWindow {
   std::size_t filled_ = 0;
 };
 
+// The record at `at` of the module that begins at `start`, checked as every
+// reader of modules checks it: a header first, an end record before the
+// window's end, a known record type and a length. False, with the reason,
+// when the module breaks there.
+[[nodiscard]] bool read_module_record(RecordWindow& window, std::uint64_t start, std::uint64_t at, Record& record,
+                                      std::string& why);
+
 // read_object_module through a window the caller keeps (the members of a
 // library share one).
 [[nodiscard]] bool read_module(RecordWindow& window, std::uint64_t offset, ObjectModule& module, std::string* why,

@@ -53,8 +53,6 @@ std::uint64_t segment_length(RecordFields f, bool segdef32) {
   return length;
 }
 
-bool is_header(std::uint8_t type) { return type == omf::kTHEADR || type == libfmt::kLHEADR; }
-
 }  // namespace
 
 bool same_name(std::string_view a, std::string_view b) {
@@ -95,6 +93,28 @@ std::vector<std::uint8_t> libmod_record(std::string_view name) {
   return r;
 }
 
+bool read_module_record(RecordWindow& window, std::uint64_t start, std::uint64_t at, Record& r, std::string& why) {
+  const RecordWindow::Status status = window.read(at, r);
+  const bool is_header = r.type == omf::kTHEADR || r.type == libfmt::kLHEADR;
+  if (at == start && (status == RecordWindow::Status::End ||
+                      (status != RecordWindow::Status::Unreadable && !is_header))) {
+    why = "no module header";
+  } else if (status == RecordWindow::Status::End) {
+    why = "no module end record";
+  } else if (status == RecordWindow::Status::PastEnd) {
+    why = "a record runs past the end";
+  } else if (status == RecordWindow::Status::Unreadable) {
+    why = "the file cannot be read";
+  } else if (r.type < libfmt::kLowestRecordType) {
+    why = "offset " + std::to_string(at) + ": " + hex_byte(r.type) + " is no record type";
+  } else if (r.length < libfmt::kMinRecordLength) {
+    why = "offset " + std::to_string(at) + ": a record of length 0";
+  } else {
+    return true;
+  }
+  return false;
+}
+
 bool read_module(RecordWindow& window, std::uint64_t offset, ObjectModule& module, std::string* why,
                  std::size_t max_publics) {
   auto fail = [&](const std::string& reason) {
@@ -107,19 +127,8 @@ bool read_module(RecordWindow& window, std::uint64_t offset, ObjectModule& modul
   std::uint64_t at = offset;
   for (;;) {
     Record r;
-    const RecordWindow::Status status = window.read(at, r);
+    if (std::string reason; !read_module_record(window, offset, at, r, reason)) return fail(reason);
     const bool first = at == offset;
-    if (first && (status == RecordWindow::Status::End ||
-                  (status != RecordWindow::Status::Unreadable && !is_header(r.type)))) {
-      return fail("no module header");
-    }
-    if (status == RecordWindow::Status::End) return fail("no module end record");
-    if (status == RecordWindow::Status::PastEnd) return fail("a record runs past the end");
-    if (status == RecordWindow::Status::Unreadable) return fail("the file cannot be read");
-    if (r.type < libfmt::kLowestRecordType) {
-      return fail("offset " + std::to_string(at) + ": " + hex_byte(r.type) + " is no record type");
-    }
-    if (r.length < libfmt::kMinRecordLength) return fail("offset " + std::to_string(at) + ": a record of length 0");
     RecordFields f(r.content);
     if (first) {
       header_name = f.name();

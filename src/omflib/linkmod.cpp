@@ -32,8 +32,6 @@ class NameSet {
   std::unordered_set<std::string> seen_;
 };
 
-bool is_header(std::uint8_t type) { return type == omf::kTHEADR || type == omf::kLHEADR; }
-
 // The text of a comment after its flags and class bytes. The format has it
 // uncounted, but some translators (NASM, Turbo Assembler) write a counted
 // string: a first byte that counts exactly the bytes after it is a count.
@@ -117,19 +115,8 @@ bool read_link_module(ByteSource& source, std::uint64_t offset, std::uint64_t en
   std::uint64_t at = offset;
   for (;;) {
     Record r;
-    const RecordWindow::Status status = window.read(at, r);
+    if (std::string reason; !read_module_record(window, offset, at, r, reason)) return fail(reason);
     const bool first = at == offset;
-    if (first && (status == RecordWindow::Status::End ||
-                  (status != RecordWindow::Status::Unreadable && !is_header(r.type)))) {
-      return fail("no module header");
-    }
-    if (status == RecordWindow::Status::End) return fail("no module end record");
-    if (status == RecordWindow::Status::PastEnd) return fail("a record runs past the end");
-    if (status == RecordWindow::Status::Unreadable) return fail("the file cannot be read");
-    if (r.type < libfmt::kLowestRecordType) {
-      return fail("offset " + std::to_string(at) + ": " + hex_byte(r.type) + " is no record type");
-    }
-    if (r.length < libfmt::kMinRecordLength) return fail("offset " + std::to_string(at) + ": a record of length 0");
     RecordFields f(r.content);
     bool fits = true;
     if (first) {

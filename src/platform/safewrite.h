@@ -59,15 +59,15 @@ struct NameTarget {
 
 // ---- commitrec.cpp -----------------------------------------------------------
 
+// The host path of the hidden file ".+NAME" beside a DOS name (NAME its last
+// component as DOS spells it, in upper case) and its directory. A DOS error
+// when the name does not lead into a directory.
+[[nodiscard]] int hidden_file_beside(const std::string& name, std::string& dir, std::string& path);
 // The switch of Replacement::commit(record) once the new files are durable:
 // the record, the renames, the record's removal. Each new file that took
 // its place has its temp cleared; what stays is the caller's to discard
 // (after the record is in place, only what no record names). The DOS error
 // of a step that failed, with failed set to the name to tell.
-// The host path of the hidden file ".+NAME" beside a DOS name (NAME its last
-// component as DOS spells it, in upper case) and its directory. A DOS error
-// when the name does not lead into a directory.
-[[nodiscard]] int hidden_file_beside(const std::string& name, std::string& dir, std::string& path);
 [[nodiscard]] int commit_through_record(std::vector<std::shared_ptr<ReplacedFile>>& files, const std::string& record,
                                         std::string& failed);
 

@@ -441,14 +441,6 @@ std::string dos_getenv(const std::string& name);
 // The lowest free file number (1..255), 0 when none.
 int FREEFILE();
 
-// A whole file read into memory (the librarian, whose files are read and
-// written whole); a missing or unreadable file gives an error.
-[[nodiscard]] int read_whole_file(const std::string& name, std::vector<std::uint8_t>& bytes);
-// Whole file written as a Replacement (below): beside the file, then renamed
-// over it, so a failed write leaves the old file as it was. Returns a DOS
-// error code.
-[[nodiscard]] int write_whole_file(const std::string& name, std::span<const std::uint8_t> bytes);
-
 // Binary files read in place (the object module scanner): opened for
 // reading only, their length, and bytes from any offset; nothing of the file
 // is kept in memory.

@@ -8,7 +8,6 @@
 
 #include <filesystem>
 #include <map>
-#include <span>
 
 #include "support/support.h"
 
@@ -309,11 +308,20 @@ TEST_F(DosFiles, CreatedNamesAreUpperCaseOrReuseAnExistingEntry) {
   ASSERT_EQ(open_output(1, "src\\verylongname.library"), 0);  // DOS keeps 8.3
   close_file(1);
   EXPECT_TRUE(h.drive().exists("SRC/VERYLONG.LIB"));
-  // Written whole: beside, then renamed into place under the upper-case name.
-  const std::uint8_t byte = 7;
-  ASSERT_EQ(write_whole_file("apP\\orders.Lib", std::span<const std::uint8_t>(&byte, 1)), doserr::kPathNotFound);
+  // Written as a replacement: beside, then renamed into place under the
+  // upper-case name.
+  const auto replace = [](const std::string& name) {
+    Replacement replacement;
+    int err = replacement.add(name);
+    if (err == doserr::kOk) err = open_output(1, name);
+    if (err != doserr::kOk) return err;
+    err = write_text(1, "\x07");
+    const int closed = close_output(1);
+    return err != doserr::kOk ? err : closed != doserr::kOk ? closed : replacement.commit();
+  };
+  ASSERT_EQ(replace("apP\\orders.Lib"), doserr::kPathNotFound);
   h.drive().mkdir("APP");
-  ASSERT_EQ(write_whole_file("apP\\orders.Lib", std::span<const std::uint8_t>(&byte, 1)), 0);
+  ASSERT_EQ(replace("apP\\orders.Lib"), 0);
   EXPECT_EQ(h.drive().read("APP/ORDERS.LIB"), "\x07");
   EXPECT_EQ(test::hidden_entries(h.drive().path() / "APP"), std::vector<std::string>{});
 }

@@ -214,6 +214,16 @@ struct ReplaceCase {
 
 class Replacing : public ::testing::TestWithParam<ReplaceCase> {};
 
+// A file's bytes as the program reads them through its DOS name.
+int read_by_name(const std::string& name, std::string& bytes) {
+  bytes.clear();
+  if (const int err = open_binary(9, name); err != doserr::kOk) return err;
+  bytes.resize(static_cast<std::size_t>(binary_length(9)));
+  bytes.resize(read_binary(9, 0, reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()));
+  close_file(9);
+  return doserr::kOk;
+}
+
 TEST_P(Replacing, TheOldFileStaysUntilTheNewOneIsWhole) {
   const ReplaceCase& c = GetParam();
   ScriptedHost h;
@@ -224,8 +234,8 @@ TEST_P(Replacing, TheOldFileStaysUntilTheNewOneIsWhole) {
     // Until the end the name leads to the new file, which starts empty; the
     // host's file is the old one.
     EXPECT_TRUE(FILEEXST("NOTES.TXT"));
-    std::vector<std::uint8_t> bytes;
-    EXPECT_EQ(read_whole_file("C:\\NOTES.TXT", bytes), doserr::kOk);
+    std::string bytes = "?";
+    EXPECT_EQ(read_by_name("C:\\NOTES.TXT", bytes), doserr::kOk);
     EXPECT_TRUE(bytes.empty());
     EXPECT_EQ(h.drive().read("NOTES.TXT"), "old notes");
     EXPECT_EQ(test::hidden_entries(h.drive().path()).size(), 1u);
@@ -236,9 +246,9 @@ TEST_P(Replacing, TheOldFileStaysUntilTheNewOneIsWhole) {
   }
   EXPECT_EQ(h.drive().read("NOTES.TXT"), c.content);
   EXPECT_EQ(test::hidden_entries(h.drive().path()), std::vector<std::string>{});
-  std::vector<std::uint8_t> bytes;
-  EXPECT_EQ(read_whole_file("NOTES.TXT", bytes), doserr::kOk);
-  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.content);
+  std::string bytes;
+  EXPECT_EQ(read_by_name("NOTES.TXT", bytes), doserr::kOk);
+  EXPECT_EQ(bytes, c.content);
 }
 
 int write_new_notes(ScriptedHost&, Replacement&) {

@@ -266,20 +266,15 @@ class RandomFile final : public OpenFile {
 }  // namespace
 
 int open_random(int number, const std::string& name, int record_length, long max_records) {
-  if (!valid_file_number(number) || record_length < 1 || max_records < 1) return doserr::kInvalidHandle;
-  close_file(number);
-  int fd = -1;
-  std::shared_ptr<ReplacedFile> replaced;
-  int err = open_host_file(name, true, O_RDWR | O_CREAT, fd, replaced);
+  if (record_length < 1 || max_records < 1) return doserr::kInvalidHandle;
+  int err = doserr::kOk;
+  RandomFile* f = open_under<RandomFile>(number, name, true, O_RDWR | O_CREAT, err);
   // A file that may only be read is read all the same.
-  if (err == doserr::kAccessDenied) err = open_host_file(name, false, O_RDONLY, fd, replaced);
-  if (err != doserr::kOk) return err;
-  auto file = std::make_shared<RandomFile>(fd);
-  file->replaced = std::move(replaced);
-  file->record_length = record_length;
-  file->max_records = max_records;
-  file->resized(length_of(file->fd));
-  host().files[number] = std::move(file);
+  if (err == doserr::kAccessDenied) f = open_under<RandomFile>(number, name, false, O_RDONLY, err);
+  if (f == nullptr) return err;
+  f->record_length = record_length;
+  f->max_records = max_records;
+  f->resized(length_of(f->fd));
   return doserr::kOk;
 }
 

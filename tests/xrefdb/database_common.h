@@ -1,5 +1,6 @@
-// Shared by the tests that read a database: its four files written record
-// by record with the database modules, so that a case holds exactly the
+// Shared by the tests that make or read a database: the build told to take
+// every directory without a word, and the four files written record by
+// record with the database modules, so that a case holds exactly the
 // modules, names and vectors it needs.
 #pragma once
 
@@ -12,6 +13,23 @@
 #include "xrefdb/xrefdb.h"
 
 namespace tx::test {
+
+// The build without screens: every directory picked, every duplicate
+// question answered 1, a message box only counted.
+class QuietTalk : public BuildTalk {
+ public:
+  void reading_directories() override {}
+  std::vector<std::string> choose_directories(std::vector<std::string>& dirs, int count) override {
+    return std::vector<std::string>(dirs.begin() + 1, dirs.begin() + 1 + count);
+  }
+  void listing_files() override {}
+  int choose_duplicate(const std::string&, const std::string&) override { return 1; }
+  void preparing(int) override {}
+  void file_count(int) override {}
+  void progress(int, int, int, const std::string&) override {}
+  void tell(const std::vector<std::string>&) override { ++told; }
+  int told = 0;
+};
 
 // One module of a database written record by record: its path, its PUBLIC
 // names in insertion order and the bytes of its needed-modules vector.

@@ -15,6 +15,7 @@
 
 #include "support/omf.h"
 #include "support/support.h"
+#include "xrefdb/database_common.h"
 #include "xrefdb/xrefdb.h"
 
 namespace tx {
@@ -72,22 +73,6 @@ std::vector<Module> random_drive(std::mt19937& rng) {
   }
   return modules;
 }
-
-// The build with every directory picked (the drives have no two files of
-// one name and no list that overflows), told nothing.
-class AllDirectories : public BuildTalk {
- public:
-  void reading_directories() override {}
-  std::vector<std::string> choose_directories(std::vector<std::string>& dirs, int count) override {
-    return std::vector<std::string>(dirs.begin() + 1, dirs.begin() + 1 + count);
-  }
-  void listing_files() override {}
-  int choose_duplicate(const std::string&, const std::string&) override { return 1; }
-  void preparing(int) override {}
-  void file_count(int) override {}
-  void progress(int, int, int, const std::string&) override {}
-  void tell(const std::vector<std::string>&) override {}
-};
 
 struct Record {
   std::string path = std::string(64, '\0');
@@ -171,7 +156,9 @@ TEST(BuilderClosure, SameVectorsAsTheStepByStepPasses) {
     test::ScriptedHost host;
     for (const Module& mod : modules) host.drive().write(mod.path.substr(1), omf::make_module(mod.publics, mod.externals));
     IndexTable table{};
-    AllDirectories talk;
+    // Every directory is picked (the drives have no two files of one name
+    // and no list that overflows).
+    test::QuietTalk talk;
     build_database(table, talk);
     close_all_files();
     ASSERT_EQ(host.drive().read("TALMOREX.ODB"), stepwise_database(modules))

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/support.h"
+#include "xrefdb/database_common.h"
 #include "xrefdb/xrefdb.h"
 
 namespace tx::test {
@@ -18,46 +19,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Module {
-  std::string path;
-  std::vector<std::string> publics;
-  std::vector<int> needed;  // module numbers whose byte is 1
-};
-
 // Modules 1 to 3: A needs B and C, B needs C; B defines "beta" twice, C
 // "gamma" and "alpha" (also A's).
-const std::vector<Module> kModules = {
+const std::vector<DbModule> kModules = {
     {"\\A.OBJ", {"alpha"}, {2, 3}},
     {"\\LIB\\B.OBJ", {"beta", "beta"}, {3}},
     {"\\LIB\\C.OBJ", {"gamma", "alpha"}, {}},
 };
-
-// The four files as a build leaves them.
-void write_database(const std::vector<Module>& modules) {
-  const int n = static_cast<int>(modules.size());
-  IndexTable table{};
-  KEYFCRET(1, kIndexBase, kIndexKeyLength);
-  KEYFOPEN(1, kIndexBase, table);
-  int publics = 0;
-  for (int m = 1; m <= n; ++m) {
-    for (const auto& name : modules[static_cast<std::size_t>(m) - 1].publics) {
-      ASSERT_EQ(KEYFINST(1, table, name, m), keyins::kInserted);
-      ++publics;
-    }
-  }
-  ASSERT_EQ(KEYFCLOS(1, table), doserr::kOk);
-  ASSERT_EQ(open_module_file(1, n), doserr::kOk);
-  for (int m = 1; m <= n; ++m) {
-    const Module& dm = modules[static_cast<std::size_t>(m) - 1];
-    ModuleRecord rec = empty_module(n);
-    rec.set_path(dm.path);
-    rec.flag = odbrec::kFlagResolved;
-    for (const int j : dm.needed) rec.needed[static_cast<std::size_t>(j) - 1] = 1;
-    ASSERT_EQ(write_module(1, n, m, rec), doserr::kOk);
-  }
-  close_file(1);
-  ASSERT_EQ(write_pointer_file({n, publics}), doserr::kOk);
-}
 
 // Every file of the drive with its bytes.
 std::map<std::string, std::string> drive_files(const TempDir& drive) {

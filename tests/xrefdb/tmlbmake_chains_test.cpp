@@ -9,6 +9,7 @@
 
 #include "support/omf.h"
 #include "support/support.h"
+#include "xrefdb/database_common.h"
 #include "xrefdb/xrefdb.h"
 
 namespace tx {
@@ -16,22 +17,7 @@ namespace {
 
 namespace omf = test::omf;
 
-// The build without screens: every directory, every duplicate question
-// answered 1, a message box only counted.
-class QuietTalk : public BuildTalk {
- public:
-  void reading_directories() override {}
-  std::vector<std::string> choose_directories(std::vector<std::string>& dirs, int count) override {
-    return std::vector<std::string>(dirs.begin() + 1, dirs.begin() + 1 + count);
-  }
-  void listing_files() override {}
-  int choose_duplicate(const std::string&, const std::string&) override { return 1; }
-  void preparing(int) override {}
-  void file_count(int) override {}
-  void progress(int, int, int, const std::string&) override {}
-  void tell(const std::vector<std::string>&) override { ++told; }
-  int told = 0;
-};
+using test::QuietTalk;
 
 // Module k is \MA.OBJ, \MB.OBJ, ... (the builder sorts on the third
 // character of the path) and defines the name of its letter; calls[k - 1]

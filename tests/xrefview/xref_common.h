@@ -1,6 +1,7 @@
 // Shared by the cross-reference display tests: a drive whose database is
 // made either by the builder from object files of the OMF writer, or record
-// by record with the database modules, and the report's lines.
+// by record with the database modules (database_common.h), and the report's
+// lines.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,46 +13,10 @@
 #include "support/omf.h"
 #include "support/support.h"
 #include "ui/ui.h"
+#include "xrefdb/database_common.h"
 #include "xrefdb/xrefdb.h"
 
 namespace tx::test {
-
-// One module of a database written record by record: its path, its PUBLIC
-// names in insertion order and the bytes of its needed-modules vector.
-struct DbModule {
-  std::string path;
-  std::vector<std::string> publics;
-  std::vector<int> needed;  // module numbers whose byte is 1
-};
-
-// The four database files of these modules (numbered from 1), as the builder
-// leaves them.
-inline void write_database(const std::vector<DbModule>& modules) {
-  const int n = static_cast<int>(modules.size());
-  IndexTable table{};
-  KEYFCRET(1, kIndexBase, kIndexKeyLength);
-  KEYFOPEN(1, kIndexBase, table);
-  int publics = 0;
-  for (int m = 1; m <= n; ++m) {
-    for (const auto& name : modules[static_cast<std::size_t>(m) - 1].publics) {
-      ASSERT_EQ(KEYFINST(1, table, name, m), keyins::kInserted);
-      ++publics;
-    }
-  }
-  EXPECT_EQ(KEYFCLOS(1, table), doserr::kOk);
-  const int odb = FREEFILE();
-  ASSERT_EQ(open_module_file(odb, n), doserr::kOk);
-  for (int m = 1; m <= n; ++m) {
-    const DbModule& dm = modules[static_cast<std::size_t>(m) - 1];
-    ModuleRecord rec = empty_module(n);
-    rec.set_path(dm.path);
-    rec.flag = odbrec::kFlagResolved;
-    for (int j : dm.needed) rec.needed[static_cast<std::size_t>(j) - 1] = 1;
-    ASSERT_EQ(write_module(odb, n, m, rec), doserr::kOk);
-  }
-  close_file(odb);
-  ASSERT_EQ(write_pointer_file({n, publics}), doserr::kOk);
-}
 
 inline void write_defaults(ScriptedHost& host) { host.drive().write("TALMOREX.DEF", std::string(675, ' ')); }
 

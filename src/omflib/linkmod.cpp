@@ -62,19 +62,6 @@ bool skip_number(RecordFields& f) {
   return true;
 }
 
-bool pubdef_names(RecordFields f, bool offset32, NameSet& names) {
-  const int group = f.index();
-  const int segment = f.index();
-  if (group == 0 && segment == 0) f.skip(omf::kBaseFrameSize);
-  while (!f.done()) {
-    const std::string_view name = f.name();
-    f.skip(offset32 ? omf::kPublicOffset32Size : omf::kPublicOffsetSize);
-    f.index();  // type
-    if (!names.add(name)) return false;
-  }
-  return true;
-}
-
 bool extdef_names(RecordFields f, NameSet& names) {
   while (!f.done()) {
     const std::string_view name = f.name();
@@ -122,7 +109,7 @@ bool read_link_module(ByteSource& source, std::uint64_t offset, std::uint64_t en
     if (first) {
       module.theadr = f.name();
     } else if (r.type == omf::kPUBDEF || r.type == omf::kPUBDEF32) {
-      fits = pubdef_names(f, r.type == omf::kPUBDEF32, publics);
+      fits = pubdef_names(f, r.type == omf::kPUBDEF32, [&publics](std::string_view name) { return publics.add(name); });
     } else if (r.type == omf::kEXTDEF) {
       fits = extdef_names(f, externals);
     } else if (r.type == omf::kCOMDEF) {

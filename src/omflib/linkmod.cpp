@@ -96,7 +96,7 @@ bool read_link_module(ByteSource& source, std::uint64_t offset, std::uint64_t en
   };
   module = LinkModule{};
   NameSet publics(module.publics), externals(module.externals), communals(module.communals);
-  std::unordered_set<std::string> libraries;
+  NameSet libraries(module.default_libraries);
   bool has_libmod = false;
   RecordWindow window(source, end);
   std::uint64_t at = offset;
@@ -120,11 +120,7 @@ bool read_link_module(ByteSource& source, std::uint64_t offset, std::uint64_t en
         module.translator = comment_text(r.content);
       } else if (comment_class == libfmt::kDefaultLibraryComment ||
                  comment_class == libfmt::kOldDefaultLibraryComment) {
-        std::string name = library_name(comment_text(r.content));
-        if (!name.empty() && libraries.insert(ascii_upper(name)).second) {
-          if (module.default_libraries.size() == kMaxLinkNames) fits = false;
-          else module.default_libraries.push_back(std::move(name));
-        }
+        fits = libraries.add(library_name(comment_text(r.content)));
       } else if (comment_class == libfmt::kDosSegComment) {
         module.dosseg = true;
       } else if (comment_class == libfmt::kLIBMOD && !has_libmod) {

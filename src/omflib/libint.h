@@ -77,6 +77,11 @@ bool pubdef_names(RecordFields f, bool offset32, Add&& add) {
   return true;
 }
 
+// Copies count bytes of the source from the offset to the sink, through the
+// buffer (its size the most read at once).
+[[nodiscard]] WriteStatus copy_bytes(ByteSource& source, std::uint64_t offset, std::uint64_t count, ByteSink& out,
+                                     std::vector<std::uint8_t>& buffer);
+
 // The DOS device (CON, PRN, AUX, NUL, COM1 to COM4, LPT1 to LPT3) that a
 // name leads to, in upper case, whatever its directory and extension; empty
 // for a file.

@@ -446,13 +446,7 @@ class Librarian {
         // The old library, byte for byte, as NAME.BAK.
         const std::string bak = with_extension(request_.library, ".BAK");
         if (!write_target(replacement, bak, [&](ByteSink& sink) {
-              for (std::uint64_t at = 0; at < library_source_->size();) {
-                const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), library_source_->size() - at));
-                if (library_source_->read(at, buffer.data(), n) != n) return WriteStatus::ReadFailed;
-                if (!sink.write(std::span<const std::uint8_t>(buffer.data(), n))) return WriteStatus::WriteFailed;
-                at += n;
-              }
-              return WriteStatus::Ok;
+              return copy_bytes(*library_source_, 0, library_source_->size(), sink, buffer);
             })) {
           return false;
         }

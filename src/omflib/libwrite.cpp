@@ -109,11 +109,11 @@ bool memory_input(std::span<const std::uint8_t> bytes, LibraryInput& input, std:
   return read_object_module(*input.source, 0, bytes.size(), input.module, why);
 }
 
-LibraryNames library_names(const std::vector<const ObjectModule*>& members) {
+LibraryNames library_names(const std::vector<LibraryInput>& members) {
   LibraryNames result;
   std::unordered_map<std::string, std::size_t> index;  // upper-case name -> position in names
   for (std::size_t m = 0; m < members.size(); ++m) {
-    for (const auto& name : members[m]->publics) {
+    for (const auto& name : members[m].module.publics) {
       auto [it, added] = index.try_emplace(ascii_upper(name), result.names.size());
       if (added) {
         result.names.push_back(name);
@@ -124,13 +124,6 @@ LibraryNames library_names(const std::vector<const ObjectModule*>& members) {
     }
   }
   return result;
-}
-
-LibraryNames library_names(const std::vector<LibraryInput>& members) {
-  std::vector<const ObjectModule*> modules;
-  modules.reserve(members.size());
-  for (const auto& m : members) modules.push_back(&m.module);
-  return library_names(modules);
 }
 
 bool valid_page_size(long size) {

@@ -60,14 +60,15 @@ class Resolver {
     return false;
   }
 
-  Symbol& symbol(std::string_view name) {
+  // The name's place in symbols_, added when new.
+  std::size_t symbol(std::string_view name) {
     const auto [it, added] = index_.try_emplace(ascii_upper(std::string(name)), symbols_.size());
     if (added) {
       Symbol s;
       s.spelling = name;
       symbols_.push_back(std::move(s));
     }
-    return symbols_[it->second];
+    return it->second;
   }
 
   // A library joins the search at the end of the list: false when it was
@@ -114,28 +115,30 @@ class Resolver {
     result_.modules.push_back(std::move(linked));
     dosseg_ = dosseg_ || module.dosseg;
     for (const std::string& p : module.publics) {
-      Symbol& s = symbol(p);
+      const std::size_t at = symbol(p);
+      Symbol& s = symbols_[at];
       if (s.definer < 0) {
         s.definer = m;
         continue;
       }
       if (s.duplicates.empty()) {
         s.duplicates.push_back(s.definer);
-        duplicated_.push_back(index_[ascii_upper(p)]);
+        duplicated_.push_back(at);
       }
       s.duplicates.push_back(m);
     }
     for (const std::string& c : module.communals) {
-      Symbol& s = symbol(c);
+      Symbol& s = symbols_[symbol(c)];
       if (s.communal < 0) s.communal = m;
     }
     for (const std::string& e : module.externals) {
-      Symbol& s = symbol(e);
+      const std::size_t at = symbol(e);
+      Symbol& s = symbols_[at];
       if (s.defined()) continue;
       s.needed_by.push_back(m);
       if (!s.wanted) {
         s.wanted = true;
-        wanted_.push_back(index_[ascii_upper(e)]);
+        wanted_.push_back(at);
       }
     }
     return ask_for(module.default_libraries, m);

@@ -60,6 +60,28 @@ class RecordWindow {
 [[nodiscard]] bool read_module(RecordWindow& window, std::uint64_t offset, ObjectModule& module, std::string* why,
                  std::size_t max_publics);
 
+// Each name of a PUBDEF (or PUBDEF32) record's entries in turn, given to
+// add, which returns false to stop; false then. Both module readers walk
+// the record so.
+template <typename Add>
+bool pubdef_names(RecordFields f, bool offset32, Add&& add) {
+  const int group = f.index();
+  const int segment = f.index();
+  if (group == 0 && segment == 0) f.skip(omf::kBaseFrameSize);
+  while (!f.done()) {
+    const std::string_view name = f.name();
+    f.skip(offset32 ? omf::kPublicOffset32Size : omf::kPublicOffsetSize);
+    f.index();  // type
+    if (!add(name)) return false;
+  }
+  return true;
+}
+
+// Copies count bytes of the source from the offset to the sink, through the
+// buffer (its size the most read at once).
+[[nodiscard]] WriteStatus copy_bytes(ByteSource& source, std::uint64_t offset, std::uint64_t count, ByteSink& out,
+                                     std::vector<std::uint8_t>& buffer);
+
 // The DOS device (CON, PRN, AUX, NUL, COM1 to COM4, LPT1 to LPT3) that a
 // name leads to, in upper case, whatever its directory and extension; empty
 // for a file.

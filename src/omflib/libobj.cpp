@@ -28,18 +28,6 @@ class Names {
   std::unordered_set<std::string> seen_;
 };
 
-void pubdef_names(RecordFields f, bool offset32, Names& names) {
-  const int group = f.index();
-  const int segment = f.index();
-  if (group == 0 && segment == 0) f.skip(omf::kBaseFrameSize);
-  while (!f.done()) {
-    const std::string_view name = f.name();
-    f.skip(offset32 ? omf::kPublicOffset32Size : omf::kPublicOffsetSize);
-    f.index();  // type
-    names.add(name);
-  }
-}
-
 std::uint64_t segment_length(RecordFields f, bool segdef32) {
   const std::uint8_t attributes = f.byte();
   if ((attributes >> libfmt::kSegdefAlignShift) == 0) f.skip(libfmt::kSegdefAbsoluteFrame);
@@ -134,7 +122,10 @@ bool read_module(RecordWindow& window, std::uint64_t offset, ObjectModule& modul
       header_name = f.name();
       module.header_size = static_cast<std::uint32_t>(r.end() - at);
     } else if (r.type == omf::kPUBDEF || r.type == omf::kPUBDEF32) {
-      pubdef_names(f, r.type == omf::kPUBDEF32, names);
+      (void)pubdef_names(f, r.type == omf::kPUBDEF32, [&names](std::string_view name) {
+        names.add(name);
+        return true;
+      });
       if (module.publics.size() > max_publics) {
         return fail("more PUBLIC names than a library's dictionary can hold");
       }

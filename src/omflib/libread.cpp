@@ -26,22 +26,23 @@ bool read_library(ByteSource& source, Library& library, std::string& why) {
     why = "larger than a library can be (" + std::to_string(size) + " bytes)";
     return false;
   }
-  RecordWindow window(source, size);
-  const auto head = window.bytes(0, libfmt::kHeaderFieldsEnd);
-  if (head.empty() || head[0] != omf::kLIBHDR) {
+  // The header's fields and the dictionary are read as they are: only the
+  // members go through a window.
+  std::uint8_t head[libfmt::kHeaderFieldsEnd];
+  if (source.read(0, head, sizeof head) != sizeof head || head[0] != omf::kLIBHDR) {
     why = "no library header record";
     return false;
   }
-  const std::uint32_t page = get_le16(head.data() + libfmt::kHeaderLengthOffset) + libfmt::kRecordFrame;
+  const std::uint32_t page = get_le16(head + libfmt::kHeaderLengthOffset) + libfmt::kRecordFrame;
   if (!valid_page_size(page)) {
     why = "page size " + std::to_string(page) + " is not a power of two from 16 to 32768";
     return false;
   }
   library.page_size = static_cast<int>(page);
   library.dictionary_offset =
-      get_le16(head.data() + libfmt::kHeaderDictionaryOffset) |
-      static_cast<std::uint32_t>(get_le16(head.data() + libfmt::kHeaderDictionaryOffset + 2)) << 16;
-  library.dictionary_blocks = static_cast<int>(get_le16(head.data() + libfmt::kHeaderDictionaryBlocks));
+      get_le16(head + libfmt::kHeaderDictionaryOffset) |
+      static_cast<std::uint32_t>(get_le16(head + libfmt::kHeaderDictionaryOffset + 2)) << 16;
+  library.dictionary_blocks = static_cast<int>(get_le16(head + libfmt::kHeaderDictionaryBlocks));
   library.flags = head[libfmt::kHeaderFlags];
   const std::uint64_t dict_end =
       library.dictionary_offset + static_cast<std::uint64_t>(library.dictionary_blocks) * libfmt::kBlockSize;
@@ -103,13 +104,12 @@ bool read_library(ByteSource& source, Library& library, std::string& why) {
     library.members.push_back(std::move(member));
   }
 
-  const auto dict = window.bytes(library.dictionary_offset,
-                                 static_cast<std::size_t>(library.dictionary_blocks) * libfmt::kBlockSize);
-  if (dict.empty()) {
+  library.dictionary.resize(static_cast<std::size_t>(library.dictionary_blocks) * libfmt::kBlockSize);
+  if (source.read(library.dictionary_offset, library.dictionary.data(), library.dictionary.size()) !=
+      library.dictionary.size()) {
     why = "the dictionary cannot be read";
     return false;
   }
-  library.dictionary.assign(dict.begin(), dict.end());
   std::vector<DictionaryEntry> all;
   if (!dictionary_entries(library.dictionary, library.dictionary_blocks, all, why)) return false;
   for (auto& e : all) {

@@ -446,13 +446,7 @@ class Librarian {
         // The old library, byte for byte, as NAME.BAK.
         const std::string bak = with_extension(request_.library, ".BAK");
         if (!write_target(replacement, bak, [&](ByteSink& sink) {
-              for (std::uint64_t at = 0; at < library_source_->size();) {
-                const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), library_source_->size() - at));
-                if (library_source_->read(at, buffer.data(), n) != n) return WriteStatus::ReadFailed;
-                if (!sink.write(std::span<const std::uint8_t>(buffer.data(), n))) return WriteStatus::WriteFailed;
-                at += n;
-              }
-              return WriteStatus::Ok;
+              return copy_bytes(*library_source_, 0, library_source_->size(), sink, buffer);
             })) {
           return false;
         }
@@ -542,32 +536,22 @@ std::unique_ptr<ByteSource> open_listed(const std::string& name, std::string& sh
 int list_command(const std::string& name, bool json, std::ostream& out) {
   std::string shown, why;
   const std::unique_ptr<ByteSource> source = open_listed(name, shown, why);
-  Library library;
-  if (source == nullptr) {
+  // Not read ("error") or not a sound library ("damaged"): said, status 1.
+  const auto failed = [&](std::string_view kind, const char* said_as = "") {
     if (json) {
-      library_failure_json(shown, "error", why, out);
+      library_failure_json(shown, kind, why, out);
     } else {
-      out << "Error: " << shown << ": " << why << "\n";
+      out << "Error: " << shown << ": " << said_as << why << "\n";
     }
     return 1;
-  }
+  };
+  Library library;
+  if (source == nullptr) return failed("error");
   if (source->size() > libfmt::kMaxLibraryBytes) {
     why = too_large(source->size());
-    if (json) {
-      library_failure_json(shown, "error", why, out);
-    } else {
-      out << "Error: " << shown << ": " << why << "\n";
-    }
-    return 1;
+    return failed("error");
   }
-  if (!read_library(*source, library, why)) {
-    if (json) {
-      library_failure_json(shown, "damaged", why, out);
-    } else {
-      out << "Error: " << shown << ": damaged library: " << why << "\n";
-    }
-    return 1;
-  }
+  if (!read_library(*source, library, why)) return failed("damaged", "damaged library: ");
   const auto warnings = library_warnings(library);
   if (json) {
     list_library_json(library, shown, warnings, out);

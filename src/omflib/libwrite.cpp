@@ -47,19 +47,6 @@ std::vector<std::uint64_t> sizes_of(const std::vector<LibraryInput>& members) {
 // The module's own dictionary name: its name and the mark, within 255 bytes.
 std::string module_entry(const std::string& name) { return name.substr(0, 254) + libfmt::kModuleEntryMark; }
 
-// Copies count bytes of the source from the offset to the sink.
-WriteStatus copy(ByteSource& source, std::uint64_t offset, std::uint64_t count, ByteSink& out,
-                 std::vector<std::uint8_t>& buffer) {
-  while (count > 0) {
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, buffer.size()));
-    if (source.read(offset, buffer.data(), n) != n) return WriteStatus::ReadFailed;
-    if (!out.write(std::span<const std::uint8_t>(buffer.data(), n))) return WriteStatus::WriteFailed;
-    offset += n;
-    count -= n;
-  }
-  return WriteStatus::Ok;
-}
-
 bool zeros(ByteSink& out, std::uint64_t count) {
   static const std::uint8_t kZeros[4096] = {};
   while (count > 0) {
@@ -71,6 +58,18 @@ bool zeros(ByteSink& out, std::uint64_t count) {
 }
 
 }  // namespace
+
+WriteStatus copy_bytes(ByteSource& source, std::uint64_t offset, std::uint64_t count, ByteSink& out,
+                       std::vector<std::uint8_t>& buffer) {
+  while (count > 0) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, buffer.size()));
+    if (source.read(offset, buffer.data(), n) != n) return WriteStatus::ReadFailed;
+    if (!out.write(std::span<const std::uint8_t>(buffer.data(), n))) return WriteStatus::WriteFailed;
+    offset += n;
+    count -= n;
+  }
+  return WriteStatus::Ok;
+}
 
 WriteStatus write_member(const LibraryInput& m, ByteSink& out, std::vector<std::uint8_t>& buffer) {
   ByteSource& source = *m.source;
@@ -89,12 +88,12 @@ WriteStatus write_member(const LibraryInput& m, ByteSink& out, std::vector<std::
     source.release();
     return status;
   }
-  WriteStatus status = copy(source, m.offset, module.header_size, out, buffer);
+  WriteStatus status = copy_bytes(source, m.offset, module.header_size, out, buffer);
   if (status == WriteStatus::Ok && !m.libmod.empty() && !out.write(libmod_record(m.libmod))) {
     status = WriteStatus::WriteFailed;
   }
   if (status == WriteStatus::Ok) {
-    status = copy(source, m.offset + module.header_size, module.size - module.header_size, out, buffer);
+    status = copy_bytes(source, m.offset + module.header_size, module.size - module.header_size, out, buffer);
   }
   source.release();
   return status;
@@ -110,11 +109,11 @@ bool memory_input(std::span<const std::uint8_t> bytes, LibraryInput& input, std:
   return read_object_module(*input.source, 0, bytes.size(), input.module, why);
 }
 
-LibraryNames library_names(const std::vector<const ObjectModule*>& members) {
+LibraryNames library_names(const std::vector<LibraryInput>& members) {
   LibraryNames result;
   std::unordered_map<std::string, std::size_t> index;  // upper-case name -> position in names
   for (std::size_t m = 0; m < members.size(); ++m) {
-    for (const auto& name : members[m]->publics) {
+    for (const auto& name : members[m].module.publics) {
       auto [it, added] = index.try_emplace(ascii_upper(name), result.names.size());
       if (added) {
         result.names.push_back(name);
@@ -125,13 +124,6 @@ LibraryNames library_names(const std::vector<const ObjectModule*>& members) {
     }
   }
   return result;
-}
-
-LibraryNames library_names(const std::vector<LibraryInput>& members) {
-  std::vector<const ObjectModule*> modules;
-  modules.reserve(members.size());
-  for (const auto& m : members) modules.push_back(&m.module);
-  return library_names(modules);
 }
 
 bool valid_page_size(long size) {

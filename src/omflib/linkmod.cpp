@@ -62,19 +62,6 @@ bool skip_number(RecordFields& f) {
   return true;
 }
 
-bool pubdef_names(RecordFields f, bool offset32, NameSet& names) {
-  const int group = f.index();
-  const int segment = f.index();
-  if (group == 0 && segment == 0) f.skip(omf::kBaseFrameSize);
-  while (!f.done()) {
-    const std::string_view name = f.name();
-    f.skip(offset32 ? omf::kPublicOffset32Size : omf::kPublicOffsetSize);
-    f.index();  // type
-    if (!names.add(name)) return false;
-  }
-  return true;
-}
-
 bool extdef_names(RecordFields f, NameSet& names) {
   while (!f.done()) {
     const std::string_view name = f.name();
@@ -109,7 +96,7 @@ bool read_link_module(ByteSource& source, std::uint64_t offset, std::uint64_t en
   };
   module = LinkModule{};
   NameSet publics(module.publics), externals(module.externals), communals(module.communals);
-  std::unordered_set<std::string> libraries;
+  NameSet libraries(module.default_libraries);
   bool has_libmod = false;
   RecordWindow window(source, end);
   std::uint64_t at = offset;
@@ -122,7 +109,7 @@ bool read_link_module(ByteSource& source, std::uint64_t offset, std::uint64_t en
     if (first) {
       module.theadr = f.name();
     } else if (r.type == omf::kPUBDEF || r.type == omf::kPUBDEF32) {
-      fits = pubdef_names(f, r.type == omf::kPUBDEF32, publics);
+      fits = pubdef_names(f, r.type == omf::kPUBDEF32, [&publics](std::string_view name) { return publics.add(name); });
     } else if (r.type == omf::kEXTDEF) {
       fits = extdef_names(f, externals);
     } else if (r.type == omf::kCOMDEF) {
@@ -133,11 +120,7 @@ bool read_link_module(ByteSource& source, std::uint64_t offset, std::uint64_t en
         module.translator = comment_text(r.content);
       } else if (comment_class == libfmt::kDefaultLibraryComment ||
                  comment_class == libfmt::kOldDefaultLibraryComment) {
-        std::string name = library_name(comment_text(r.content));
-        if (!name.empty() && libraries.insert(ascii_upper(name)).second) {
-          if (module.default_libraries.size() == kMaxLinkNames) fits = false;
-          else module.default_libraries.push_back(std::move(name));
-        }
+        fits = libraries.add(library_name(comment_text(r.content)));
       } else if (comment_class == libfmt::kDosSegComment) {
         module.dosseg = true;
       } else if (comment_class == libfmt::kLIBMOD && !has_libmod) {

@@ -250,7 +250,6 @@ struct LibraryNames {
   std::vector<std::size_t> members;    // the member that keeps names[i]
   std::vector<DuplicatePublic> duplicates;
 };
-LibraryNames library_names(const std::vector<const ObjectModule*>& members);
 LibraryNames library_names(const std::vector<LibraryInput>& members);
 
 // The smallest page size, at least min_page_size, at which every member's

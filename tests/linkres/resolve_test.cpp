@@ -8,7 +8,6 @@
 // object module or library.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,20 +23,7 @@ namespace omf = test::omf;
 using Bytes = std::vector<std::uint8_t>;
 using Lines = std::vector<std::string>;
 
-class OwnedSource final : public ByteSource {
- public:
-  explicit OwnedSource(Bytes bytes) : bytes_(std::move(bytes)) {}
-  std::uint64_t size() const override { return bytes_.size(); }
-  std::size_t read(std::uint64_t offset, std::uint8_t* out, std::size_t count) override {
-    if (offset >= bytes_.size()) return 0;
-    const std::size_t n = std::min<std::size_t>(count, bytes_.size() - static_cast<std::size_t>(offset));
-    std::memcpy(out, bytes_.data() + offset, n);
-    return n;
-  }
-
- private:
-  Bytes bytes_;
-};
+using omf::OwnedSource;
 
 // A module: its THEADR name is NAME.ASM, so its module name is NAME.
 struct Mod {

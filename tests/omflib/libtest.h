@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,21 +14,7 @@ namespace tx::libtest {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Bytes in memory that the source owns.
-class OwnedSource final : public ByteSource {
- public:
-  explicit OwnedSource(Bytes bytes) : bytes_(std::move(bytes)) {}
-  std::uint64_t size() const override { return bytes_.size(); }
-  std::size_t read(std::uint64_t offset, std::uint8_t* out, std::size_t count) override {
-    if (offset >= bytes_.size()) return 0;
-    const std::size_t n = std::min<std::size_t>(count, bytes_.size() - static_cast<std::size_t>(offset));
-    std::memcpy(out, bytes_.data() + offset, n);
-    return n;
-  }
-
- private:
-  Bytes bytes_;
-};
+using test::omf::OwnedSource;
 
 // A compiler's module of these PUBLIC names, its THEADR name the name with
 // an extension.

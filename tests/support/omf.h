@@ -9,9 +9,25 @@
 #include <utility>
 #include <vector>
 
+#include "omflib/omflib.h"
+
 namespace tx::test::omf {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// Bytes in memory that the source owns: a module or library handed to the
+// librarian or the linker's resolution, which keep their sources.
+class OwnedSource final : public ByteSource {
+ public:
+  explicit OwnedSource(Bytes bytes) : bytes_(std::move(bytes)) {}
+  std::uint64_t size() const override { return bytes_.size(); }
+  std::size_t read(std::uint64_t offset, std::uint8_t* out, std::size_t count) override {
+    return MemorySource(bytes_).read(offset, out, count);
+  }
+
+ private:
+  Bytes bytes_;
+};
 
 // An index field: one byte below 0x80, else two bytes, the first with its
 // high bit set. wide() forces the two-byte form for a small value.

@@ -88,8 +88,9 @@ enum class Entry { File, Directory };
 // library have no names to resolve, and an empty answer would read as
 // "needs nothing".
 [[nodiscard]] bool existing_object_file(std::string_view command, const std::string& argument, std::string& full);
-// Words of the command line as one text, for a message ("A.OBJ B.OBJ").
-std::string joined_words(const std::vector<std::string>& words);
+// Words as one text, for a message: "A.OBJ B.OBJ", or with between ", "
+// a list "A.OBJ, B.OBJ".
+std::string joined_words(const std::vector<std::string>& words, std::string_view between = " ");
 // "1 module", "2 modules".
 std::string counted(long long count, std::string_view one, std::string_view many);
 // The text of a DOS error code for messages ("file not found").

@@ -17,12 +17,6 @@ namespace {
 
 constexpr char kCommand[] = "link";
 
-std::string joined(const std::vector<std::string>& items) {
-  std::string text;
-  for (const std::string& item : items) text += (text.empty() ? "" : ", ") + item;
-  return text;
-}
-
 std::vector<std::string> places(const LinkResult& r, const std::vector<int>& modules) {
   std::vector<std::string> out;
   for (const int m : modules) out.push_back(r.place(m));
@@ -133,8 +127,12 @@ void write_text(const LinkResult& r) {
     if (!m.because.empty()) line += "  " + m.because + (m.by >= 0 ? " needed by " + r.place(m.by) : "");
     result_line(line);
   }
-  for (const LinkName& u : r.undefined) result_line("undefined " + u.name + ": needed by " + joined(places(r, u.modules)));
-  for (const LinkName& d : r.duplicates) result_line("duplicate " + d.name + ": defined in " + joined(places(r, d.modules)));
+  for (const LinkName& u : r.undefined) {
+    result_line("undefined " + u.name + ": needed by " + joined_words(places(r, u.modules), ", "));
+  }
+  for (const LinkName& d : r.duplicates) {
+    result_line("duplicate " + d.name + ": defined in " + joined_words(places(r, d.modules), ", "));
+  }
   for (const LinkLibrary* l : r.missing_libraries()) {
     result_line("missing library " + l->name + ": asked for by " + r.place(l->named_by));
   }

@@ -96,7 +96,7 @@ int check_command(const Arguments& a) {
   DatabaseReader db;
   if (!open_database(kCommand, db)) return kError;
   std::vector<std::string> libraries;
-  if (a.has("--with") && !library_arguments(kCommand, with_words(a.value("--with")), libraries)) return kError;
+  if (a.has("--with") && !library_arguments(kCommand, comma_words(a.value("--with")), libraries)) return kError;
 
   // Names sort as byte strings.
   std::map<std::string, std::vector<std::string>> unresolved;

@@ -435,6 +435,20 @@ std::string joined_words(const std::vector<std::string>& words, std::string_view
   return text;
 }
 
+std::vector<std::string> comma_words(const std::string& value) {
+  std::vector<std::string> words;
+  std::size_t start = 0;
+  while (start <= value.size()) {
+    std::size_t comma = value.find(',', start);
+    if (comma == std::string::npos) comma = value.size();
+    std::string word = value.substr(start, comma - start);
+    TRIMFIXD(word);
+    if (!word.empty()) words.push_back(word);
+    start = comma + 1;
+  }
+  return words;
+}
+
 std::string counted(long long count, std::string_view one, std::string_view many) {
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }

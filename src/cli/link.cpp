@@ -140,20 +140,6 @@ void write_text(const LinkResult& r) {
 
 }  // namespace
 
-std::vector<std::string> with_words(const std::string& value) {
-  std::vector<std::string> words;
-  std::size_t start = 0;
-  while (start <= value.size()) {
-    std::size_t comma = value.find(',', start);
-    if (comma == std::string::npos) comma = value.size();
-    std::string word = value.substr(start, comma - start);
-    TRIMFIXD(word);
-    if (!word.empty()) words.push_back(word);
-    start = comma + 1;
-  }
-  return words;
-}
-
 bool library_arguments(std::string_view command, const std::vector<std::string>& words,
                        std::vector<std::string>& libraries) {
   for (const std::string& word : words) {

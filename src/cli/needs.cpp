@@ -169,7 +169,7 @@ int needs_command(const Arguments& a) {
   std::string object;
   if (!existing_object_file(kCommand, a.operands[0], object)) return kError;
   std::vector<std::string> libraries;
-  if (a.has("--with") && !library_arguments(kCommand, with_words(a.value("--with")), libraries)) return kError;
+  if (a.has("--with") && !library_arguments(kCommand, comma_words(a.value("--with")), libraries)) return kError;
   // The object file's names as choice 4 collects them: at most P EXTERNALs.
   TextList names = make_list(db.publics());
   int count = 0;

@@ -49,13 +49,20 @@ bool same_file(const std::string& a, const std::string& b) {
   return full_dos_path(a, fa) == doserr::kOk && full_dos_path(b, fb) == doserr::kOk && ascii_upper(fa) == ascii_upper(fb);
 }
 
+// A file of the resolution opened; false when it cannot be (said, the tail
+// after the reason).
+[[nodiscard]] bool open_file(std::string_view command, const std::string& name, LinkFile& file,
+                             std::string_view tail = {}) {
+  const int err = open_dos_file(name, file);
+  if (err == doserr::kOk) return true;
+  message(command, name + ": " + message_error_text(err) + std::string(tail));
+  return false;
+}
+
 bool open_libraries(std::string_view command, const std::vector<std::string>& names, std::vector<LinkFile>& files) {
   for (const std::string& name : names) {
     LinkFile file;
-    if (const int err = open_dos_file(name, file); err != doserr::kOk) {
-      message(command, name + ": " + message_error_text(err));
-      return false;
-    }
+    if (!open_file(command, name, file)) return false;
     files.push_back(std::move(file));
   }
   return true;
@@ -156,10 +163,7 @@ bool resolve_program(std::string_view command, DatabaseReader* db, const std::st
                      const NeededModules* needed, const std::vector<std::string>& libraries, LinkResult& result) {
   LinkRequest request;
   LinkFile file;
-  if (const int err = open_dos_file(object, file); err != doserr::kOk) {
-    message(command, object + ": " + message_error_text(err));
-    return false;
-  }
+  if (!open_file(command, object, file)) return false;
   request.objects.push_back(LinkObject{file, "", -1});
   if (db != nullptr && needed != nullptr) {
     // The database's modules as objects after it, in database order; a
@@ -179,10 +183,7 @@ bool resolve_program(std::string_view command, DatabaseReader* db, const std::st
     for (const int r : order) {
       const auto at = static_cast<std::size_t>(r);
       const std::string path = db->path(r);
-      if (const int err = open_dos_file(path, file); err != doserr::kOk) {
-        message(command, path + ": " + message_error_text(err) + "; build the database again with: talmorex build");
-        return false;
-      }
+      if (!open_file(command, path, file, "; build the database again with: talmorex build")) return false;
       const bool reached = !needed->why[at].empty();
       request.objects.push_back(LinkObject{file, reached ? needed->why[at].back() : "",
                                            reached ? object_of[static_cast<std::size_t>(needed->from[at])] : -1});
@@ -197,10 +198,7 @@ bool resolve_objects(std::string_view command, const std::vector<std::string>& o
   LinkRequest request;
   for (const std::string& path : objects) {
     LinkFile file;
-    if (const int err = open_dos_file(path, file); err != doserr::kOk) {
-      message(command, path + ": " + message_error_text(err));
-      return false;
-    }
+    if (!open_file(command, path, file)) return false;
     request.objects.push_back(LinkObject{file, "", -1});
   }
   if (!open_libraries(command, libraries, request.libraries)) return false;

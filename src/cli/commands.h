@@ -141,6 +141,9 @@ struct NeededModules {
   bool unreached = false;                     // a module of the set that no chain reaches
 };
 NeededModules needed_modules(DatabaseReader& db, const TextList& names, int count);
+// Says, for the command, when a module of the set is unreached: the object
+// files have changed since the database was built.
+void tell_unreached(std::string_view command, const NeededModules& needed);
 
 // ---- A program as the linker resolves it (link.cpp) -----------------------------------
 

@@ -241,10 +241,7 @@ int link_command(const Arguments& a) {
     int count = 0;
     const TextList names = database_names(module, count);
     needed = needed_modules(db, names, count);
-    if (needed.unreached) {
-      message(kCommand, "no chain of names leads to some of the modules: the object files have changed "
-                        "since the database was built; build it again with: talmorex build");
-    }
+    tell_unreached(kCommand, needed);
   } else {
     message(kCommand, "there is no cross-reference database in " + current_dos_directory() + ": " + object +
                           " is linked without modules of it (build one with: talmorex build)");

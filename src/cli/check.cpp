@@ -87,12 +87,6 @@ std::vector<Mixed> mixed_runtimes(DatabaseReader& db, const std::vector<std::str
   return found;
 }
 
-std::string joined(const std::vector<std::string>& items) {
-  std::string text;
-  for (const std::string& item : items) text += (text.empty() ? "" : ", ") + item;
-  return text;
-}
-
 }  // namespace
 
 int check_command(const Arguments& a) {
@@ -102,7 +96,7 @@ int check_command(const Arguments& a) {
   DatabaseReader db;
   if (!open_database(kCommand, db)) return kError;
   std::vector<std::string> libraries;
-  if (a.has("--with") && !library_arguments(kCommand, with_words(a.value("--with")), libraries)) return kError;
+  if (a.has("--with") && !library_arguments(kCommand, comma_words(a.value("--with")), libraries)) return kError;
 
   // Names sort as byte strings.
   std::map<std::string, std::vector<std::string>> unresolved;
@@ -208,19 +202,21 @@ int check_command(const Arguments& a) {
     result_line("");
   } else {
     for (const auto& [name, modules] : unresolved) {
-      result_line("unresolved " + name + ": needed by " + joined(modules));
+      result_line("unresolved " + name + ": needed by " + joined_words(modules, ", "));
     }
     for (const auto& [name, s] : supplied) {
-      result_line("supplied " + name + ": from " + s.library + "(" + s.member + "), needed by " + joined(s.needed_by));
+      result_line("supplied " + name + ": from " + s.library + "(" + s.member + "), needed by " +
+                  joined_words(s.needed_by, ", "));
     }
     for (const Duplicate& d : duplicates) {
-      result_line("duplicate " + d.name + ": defined by " + joined(d.modules) + "; a library gets " + d.used);
+      result_line("duplicate " + d.name + ": defined by " + joined_words(d.modules, ", ") + "; a library gets " +
+                  d.used);
     }
     for (const Mixed& m : mixed) {
       std::string line = "mixed " + m.program + ": ";
       bool first = true;
       for (const auto& [library, modules] : m.runtimes) {
-        line += (first ? "" : "; ") + library + " for " + joined(modules);
+        line += (first ? "" : "; ") + library + " for " + joined_words(modules, ", ");
         first = false;
       }
       result_line(line);

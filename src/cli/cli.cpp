@@ -429,10 +429,24 @@ bool existing_object_file(std::string_view command, const std::string& argument,
   return false;
 }
 
-std::string joined_words(const std::vector<std::string>& words) {
+std::string joined_words(const std::vector<std::string>& words, std::string_view between) {
   std::string text;
-  for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
+  for (const std::string& word : words) text += (text.empty() ? "" : std::string(between)) + word;
   return text;
+}
+
+std::vector<std::string> comma_words(const std::string& value) {
+  std::vector<std::string> words;
+  std::size_t start = 0;
+  while (start <= value.size()) {
+    std::size_t comma = value.find(',', start);
+    if (comma == std::string::npos) comma = value.size();
+    std::string word = value.substr(start, comma - start);
+    TRIMFIXD(word);
+    if (!word.empty()) words.push_back(word);
+    start = comma + 1;
+  }
+  return words;
 }
 
 std::string counted(long long count, std::string_view one, std::string_view many) {

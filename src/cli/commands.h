@@ -88,8 +88,12 @@ enum class Entry { File, Directory };
 // library have no names to resolve, and an empty answer would read as
 // "needs nothing".
 [[nodiscard]] bool existing_object_file(std::string_view command, const std::string& argument, std::string& full);
-// Words of the command line as one text, for a message ("A.OBJ B.OBJ").
-std::string joined_words(const std::vector<std::string>& words);
+// Words as one text, for a message: "A.OBJ B.OBJ", or with between ", "
+// a list "A.OBJ, B.OBJ".
+std::string joined_words(const std::vector<std::string>& words, std::string_view between = " ");
+// The words of an option's comma list (--with LIB1,LIB2, --routines A,B),
+// each without its blanks, empty ones left out.
+std::vector<std::string> comma_words(const std::string& value);
 // "1 module", "2 modules".
 std::string counted(long long count, std::string_view one, std::string_view many);
 // The text of a DOS error code for messages ("file not found").
@@ -137,6 +141,9 @@ struct NeededModules {
   bool unreached = false;                     // a module of the set that no chain reaches
 };
 NeededModules needed_modules(DatabaseReader& db, const TextList& names, int count);
+// Says, for the command, when a module of the set is unreached: the object
+// files have changed since the database was built.
+void tell_unreached(std::string_view command, const NeededModules& needed);
 
 // ---- A program as the linker resolves it (link.cpp) -----------------------------------
 
@@ -145,8 +152,6 @@ NeededModules needed_modules(DatabaseReader& db, const TextList& names, int coun
 // a name has none, each once; false when one is not there (said).
 [[nodiscard]] bool library_arguments(std::string_view command, const std::vector<std::string>& words,
                                      std::vector<std::string>& libraries);
-// The libraries of a --with value, split at its commas.
-std::vector<std::string> with_words(const std::string& value);
 // Resolves the object file (a full DOS name) with the modules of its
 // library in the database (none without a database) and the libraries, as
 // the linker does; false when a file cannot be read (said).

@@ -17,12 +17,6 @@ namespace {
 
 constexpr char kCommand[] = "link";
 
-std::string joined(const std::vector<std::string>& items) {
-  std::string text;
-  for (const std::string& item : items) text += (text.empty() ? "" : ", ") + item;
-  return text;
-}
-
 std::vector<std::string> places(const LinkResult& r, const std::vector<int>& modules) {
   std::vector<std::string> out;
   for (const int m : modules) out.push_back(r.place(m));
@@ -55,13 +49,20 @@ bool same_file(const std::string& a, const std::string& b) {
   return full_dos_path(a, fa) == doserr::kOk && full_dos_path(b, fb) == doserr::kOk && ascii_upper(fa) == ascii_upper(fb);
 }
 
+// A file of the resolution opened; false when it cannot be (said, the tail
+// after the reason).
+[[nodiscard]] bool open_file(std::string_view command, const std::string& name, LinkFile& file,
+                             std::string_view tail = {}) {
+  const int err = open_dos_file(name, file);
+  if (err == doserr::kOk) return true;
+  message(command, name + ": " + message_error_text(err) + std::string(tail));
+  return false;
+}
+
 bool open_libraries(std::string_view command, const std::vector<std::string>& names, std::vector<LinkFile>& files) {
   for (const std::string& name : names) {
     LinkFile file;
-    if (const int err = open_dos_file(name, file); err != doserr::kOk) {
-      message(command, name + ": " + message_error_text(err));
-      return false;
-    }
+    if (!open_file(command, name, file)) return false;
     files.push_back(std::move(file));
   }
   return true;
@@ -133,28 +134,18 @@ void write_text(const LinkResult& r) {
     if (!m.because.empty()) line += "  " + m.because + (m.by >= 0 ? " needed by " + r.place(m.by) : "");
     result_line(line);
   }
-  for (const LinkName& u : r.undefined) result_line("undefined " + u.name + ": needed by " + joined(places(r, u.modules)));
-  for (const LinkName& d : r.duplicates) result_line("duplicate " + d.name + ": defined in " + joined(places(r, d.modules)));
+  for (const LinkName& u : r.undefined) {
+    result_line("undefined " + u.name + ": needed by " + joined_words(places(r, u.modules), ", "));
+  }
+  for (const LinkName& d : r.duplicates) {
+    result_line("duplicate " + d.name + ": defined in " + joined_words(places(r, d.modules), ", "));
+  }
   for (const LinkLibrary* l : r.missing_libraries()) {
     result_line("missing library " + l->name + ": asked for by " + r.place(l->named_by));
   }
 }
 
 }  // namespace
-
-std::vector<std::string> with_words(const std::string& value) {
-  std::vector<std::string> words;
-  std::size_t start = 0;
-  while (start <= value.size()) {
-    std::size_t comma = value.find(',', start);
-    if (comma == std::string::npos) comma = value.size();
-    std::string word = value.substr(start, comma - start);
-    TRIMFIXD(word);
-    if (!word.empty()) words.push_back(word);
-    start = comma + 1;
-  }
-  return words;
-}
 
 bool library_arguments(std::string_view command, const std::vector<std::string>& words,
                        std::vector<std::string>& libraries) {
@@ -172,10 +163,7 @@ bool resolve_program(std::string_view command, DatabaseReader* db, const std::st
                      const NeededModules* needed, const std::vector<std::string>& libraries, LinkResult& result) {
   LinkRequest request;
   LinkFile file;
-  if (const int err = open_dos_file(object, file); err != doserr::kOk) {
-    message(command, object + ": " + message_error_text(err));
-    return false;
-  }
+  if (!open_file(command, object, file)) return false;
   request.objects.push_back(LinkObject{file, "", -1});
   if (db != nullptr && needed != nullptr) {
     // The database's modules as objects after it, in database order; a
@@ -195,10 +183,7 @@ bool resolve_program(std::string_view command, DatabaseReader* db, const std::st
     for (const int r : order) {
       const auto at = static_cast<std::size_t>(r);
       const std::string path = db->path(r);
-      if (const int err = open_dos_file(path, file); err != doserr::kOk) {
-        message(command, path + ": " + message_error_text(err) + "; build the database again with: talmorex build");
-        return false;
-      }
+      if (!open_file(command, path, file, "; build the database again with: talmorex build")) return false;
       const bool reached = !needed->why[at].empty();
       request.objects.push_back(LinkObject{file, reached ? needed->why[at].back() : "",
                                            reached ? object_of[static_cast<std::size_t>(needed->from[at])] : -1});
@@ -213,10 +198,7 @@ bool resolve_objects(std::string_view command, const std::vector<std::string>& o
   LinkRequest request;
   for (const std::string& path : objects) {
     LinkFile file;
-    if (const int err = open_dos_file(path, file); err != doserr::kOk) {
-      message(command, path + ": " + message_error_text(err));
-      return false;
-    }
+    if (!open_file(command, path, file)) return false;
     request.objects.push_back(LinkObject{file, "", -1});
   }
   if (!open_libraries(command, libraries, request.libraries)) return false;
@@ -259,10 +241,7 @@ int link_command(const Arguments& a) {
     int count = 0;
     const TextList names = database_names(module, count);
     needed = needed_modules(db, names, count);
-    if (needed.unreached) {
-      message(kCommand, "no chain of names leads to some of the modules: the object files have changed "
-                        "since the database was built; build it again with: talmorex build");
-    }
+    tell_unreached(kCommand, needed);
   } else {
     message(kCommand, "there is no cross-reference database in " + current_dos_directory() + ": " + object +
                           " is linked without modules of it (build one with: talmorex build)");

@@ -63,16 +63,8 @@ bool leaves_out(const std::string& value) { return is_none(value) || with_extens
 
 // The names of --routines NAME[,NAME...], as the scanner stores names.
 TextList routine_names(const std::string& value, int& count) {
-  std::vector<std::string> picked;
-  std::size_t start = 0;
-  while (start <= value.size()) {
-    auto comma = value.find(',', start);
-    if (comma == std::string::npos) comma = value.size();
-    std::string name = value.substr(start, comma - start);
-    TRIMFIXD(name);
-    if (!name.empty()) picked.push_back(ascii_lower(name));
-    start = comma + 1;
-  }
+  std::vector<std::string> picked = comma_words(value);
+  for (std::string& name : picked) name = ascii_lower(name);
   TextList names = make_list(static_cast<int>(picked.size()));
   for (std::size_t i = 0; i < picked.size(); ++i) names[i + 1] = picked[i];
   count = static_cast<int>(picked.size());
@@ -164,7 +156,7 @@ std::string given_sources(const Arguments& a) {
     (void)wrong_usage(kCommand, "--with goes with FILE.OBJ, not with " + given_sources(a));
     return false;
   }
-  r.with_libraries = with_words(a.value("--with"));
+  r.with_libraries = comma_words(a.value("--with"));
   // Nothing to build is no request. Choice 1 has no LIB name unless one is
   // given, and its Quick library follows the LIB name; a saved list's own
   // names are known once it is read.

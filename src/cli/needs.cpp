@@ -157,6 +157,12 @@ NeededModules needed_modules(DatabaseReader& db, const TextList& names, int coun
   return n;
 }
 
+void tell_unreached(std::string_view command, const NeededModules& needed) {
+  if (!needed.unreached) return;
+  message(command, "no chain of names leads to some of the modules: the object files have changed "
+                   "since the database was built; build it again with: talmorex build");
+}
+
 int needs_command(const Arguments& a) {
   if (a.operands.size() != 1) {
     return wrong_usage(kCommand, a.operands.empty() ? "which object file?"
@@ -169,7 +175,7 @@ int needs_command(const Arguments& a) {
   std::string object;
   if (!existing_object_file(kCommand, a.operands[0], object)) return kError;
   std::vector<std::string> libraries;
-  if (a.has("--with") && !library_arguments(kCommand, with_words(a.value("--with")), libraries)) return kError;
+  if (a.has("--with") && !library_arguments(kCommand, comma_words(a.value("--with")), libraries)) return kError;
   // The object file's names as choice 4 collects them: at most P EXTERNALs.
   TextList names = make_list(db.publics());
   int count = 0;
@@ -197,10 +203,7 @@ int needs_command(const Arguments& a) {
   } else {
     write_text(db, needed, supplied);
   }
-  if (needed.unreached) {
-    message(kCommand, "no chain of names leads to some of the modules: the object files have changed "
-                      "since the database was built; build it again with: talmorex build");
-  }
+  tell_unreached(kCommand, needed);
   if (with != nullptr) tell_missing_libraries(kCommand, linked);
   for (const std::string& name : unresolved) {
     message(kCommand, name + " (an EXTERNAL of " + object + ") is not in the database" +

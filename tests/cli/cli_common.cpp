@@ -30,6 +30,19 @@ Result run_talmorex(ScriptedHost& host, const std::vector<std::string>& args,
   return run_process(TALMOREX_BINARY, args, environment, where);
 }
 
+omf::Bytes module(const std::string& name, const std::vector<std::string>& publics,
+                  const std::vector<std::string>& externals, const Comments& comments) {
+  omf::ModuleParts parts;
+  parts.name = name;
+  parts.publics = publics;
+  parts.externals = externals;
+  parts.comments = comments;
+  for (const auto& c : comments) {
+    if (c.first == 0x00) parts.translator.clear();
+  }
+  return omf::make_module(parts);
+}
+
 bool have_python() { return !find_program("python3").empty(); }
 
 std::optional<std::string> canonical_json(const std::string& text) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/omf.h"
 #include "support/support.h"
 
 namespace tx::test {
@@ -27,6 +28,12 @@ Result run_talmorex(ScriptedHost& host, const std::vector<std::string>& args,
 std::optional<std::string> canonical_json(const std::string& text);
 // True when python3 is on the search path.
 bool have_python();
+
+// An object module of these names, its THEADR name given; comments (class
+// and text) after the translator's, or in its place when one is of class 0.
+using Comments = std::vector<std::pair<std::uint8_t, std::string>>;
+omf::Bytes module(const std::string& name, const std::vector<std::string>& publics,
+                  const std::vector<std::string>& externals, const Comments& comments = {});
 
 // Lines of a text, each without its line end (LF or CR LF).
 std::vector<std::string> text_lines(const std::string& text);

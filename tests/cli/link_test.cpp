@@ -15,21 +15,8 @@ namespace {
 namespace fs = std::filesystem;
 namespace omf = test::omf;
 using test::Result;
+using test::module;
 using test::run_talmorex;
-
-omf::Bytes module(const std::string& name, const std::vector<std::string>& publics,
-                  const std::vector<std::string>& externals,
-                  const std::vector<std::pair<std::uint8_t, std::string>>& comments = {}) {
-  omf::ModuleParts parts;
-  parts.name = name;
-  parts.publics = publics;
-  parts.externals = externals;
-  parts.comments = comments;
-  for (const auto& c : comments) {
-    if (c.first == 0x00) parts.translator.clear();
-  }
-  return omf::make_module(parts);
-}
 
 class LinkCommand : public ::testing::Test {
  protected:

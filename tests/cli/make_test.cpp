@@ -358,11 +358,12 @@ TEST_P(MakeNothing, IsWrongUsageAndWritesNothing) {
   // The list's library names, then the defaults and one routine.
   host.drive().write("NONAMES.TLX", crlf({"", "", "", "", "", "", "", "", "", "", "", "", "alpha"}));
   host.drive().write("QLBONLY.TLX", crlf({"", "C:\\OUT\\Q.QLB", "", "", "", "", "", "", "", "", "", "", "alpha"}));
-  const std::set<fs::path> before = [&] {
+  const auto drive_files = [&] {
     std::set<fs::path> files;
     for (const auto& e : fs::recursive_directory_iterator(host.drive().path())) files.insert(e.path());
     return files;
-  }();
+  };
+  const std::set<fs::path> before = drive_files();
   std::vector<std::string> args = {"make"};
   args.insert(args.end(), c.args.begin(), c.args.end());
   const Result r = run_talmorex(host, args);
@@ -373,9 +374,7 @@ TEST_P(MakeNothing, IsWrongUsageAndWritesNothing) {
                                          "usage: talmorex make (FILE.OBJ | --routines NAME[,NAME...] | --list "
                                          "SAVED.TLX) [--with LIB[,LIB...]] [--lib NAME|none] [--qlb NAME|none] "
                                          "[--run]"}));
-  std::set<fs::path> after;
-  for (const auto& e : fs::recursive_directory_iterator(host.drive().path())) after.insert(e.path());
-  EXPECT_EQ(after, before);
+  EXPECT_EQ(drive_files(), before);
 }
 
 constexpr char kRoutinesWithoutName[] =

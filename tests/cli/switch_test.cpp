@@ -65,9 +65,7 @@ class DatabaseSwitch : public ::testing::Test {
 
   Seen read_through_cli() {
     Seen s;
-    const Result x = run_talmorex(host, {"xref"});
-    EXPECT_EQ(x.status, 0) << x.err;
-    s.xref = x.status == 0 ? x.out : "xref: " + x.err;
+    s.xref = xref();
     s.report = report();
     s.files = test::database_files(host);
     return s;
@@ -76,11 +74,14 @@ class DatabaseSwitch : public ::testing::Test {
   Seen read_through_screens() {
     Seen s;
     s.report = report();
-    const Result x = run_talmorex(host, {"xref"});
-    EXPECT_EQ(x.status, 0) << x.err;
-    s.xref = x.status == 0 ? x.out : "xref: " + x.err;
+    s.xref = xref();
     s.files = test::database_files(host);
     return s;
+  }
+  std::string xref() {
+    const Result x = run_talmorex(host, {"xref"});
+    EXPECT_EQ(x.status, 0) << x.err;
+    return x.status == 0 ? x.out : "xref: " + x.err;
   }
   std::string report() {
     fs::remove(host.drive().path() / "R.TXT");
@@ -96,9 +97,9 @@ class DatabaseSwitch : public ::testing::Test {
     return "a mix: " + s.xref.substr(0, 300);
   }
 
-  // The full-screen-less build of the command line in a child process, the
-  // commit hook set there; its exit status, 128 + the signal when one ended it.
-  int build_in_child(const std::function<int(int)>& hook) {
+  // The full-screen-less build of the command line started in a child
+  // process, the commit hook set there, its output thrown away.
+  pid_t start_build(const std::function<int(int)>& hook) {
     std::fflush(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -111,14 +112,44 @@ class DatabaseSwitch : public ::testing::Test {
       config.start_dir = host.drive().path().string();
       ::_exit(command_line({"build"}, config, "test"));
     }
+    return pid;
+  }
+  // Its exit status, 128 + the signal when one ended it.
+  static int wait_build(pid_t pid) {
     int status = 0;
     if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  int build_in_child(const std::function<int(int)>& hook) { return wait_build(start_build(hook)); }
+
+  // A build held at step `at` of its switch: back once it is held there.
+  void hold_build_at(int at) {
+    ASSERT_EQ(::pipe(held_), 0);
+    ASSERT_EQ(::pipe(go_), 0);
+    held_build_ = start_build([this, at](int step) {
+      if (step != at) return 0;
+      char c = 'h';
+      if (::write(held_[1], &c, 1) != 1 || ::read(go_[0], &c, 1) != 1) ::_exit(3);
+      return 0;
+    });
+    ASSERT_GE(held_build_, 0);
+    char c = 0;
+    ASSERT_EQ(::read(held_[0], &c, 1), 1);
+  }
+  // Lets the held build go on; it ends as it should.
+  void finish_held_build() {
+    char c = 'g';
+    ASSERT_EQ(::write(go_[1], &c, 1), 1);
+    EXPECT_EQ(wait_build(held_build_), 0);
+    for (int fd : {held_[0], held_[1], go_[0], go_[1]}) ::close(fd);
   }
 
   ScriptedHost host;
   Seen old_;
   Seen new_;
+  int held_[2] = {-1, -1};
+  int go_[2] = {-1, -1};
+  pid_t held_build_ = -1;
 };
 
 // Killed before the commit record is in place (steps 0 and 1): the old
@@ -177,29 +208,7 @@ TEST_F(DatabaseSwitch, AFailedRenameAtEveryStep) {
 // start-up build alike; readers read the old database meanwhile, and the
 // new one once the first build is done.
 TEST_F(DatabaseSwitch, OneBuildAtATime) {
-  int held[2];
-  int go[2];
-  ASSERT_EQ(::pipe(held), 0);
-  ASSERT_EQ(::pipe(go), 0);
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const int null_fd = ::open("/dev/null", O_WRONLY);
-    ::dup2(null_fd, 1);
-    set_commit_hook([&](int at) {
-      if (at != 0) return 0;
-      char c = 'h';
-      if (::write(held[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1) ::_exit(3);
-      return 0;
-    });
-    HostConfig config;
-    config.drives = "C=" + host.drive().path().string();
-    config.start_dir = host.drive().path().string();
-    ::_exit(command_line({"build"}, config, "test"));
-  }
-  char c = 0;
-  ASSERT_EQ(::read(held[0], &c, 1), 1);
+  ASSERT_NO_FATAL_FAILURE(hold_build_at(0));
 
   const Result second = run_talmorex(host, {"build"});
   EXPECT_EQ(second.status, 1);
@@ -226,13 +235,9 @@ TEST_F(DatabaseSwitch, OneBuildAtATime) {
   EXPECT_TRUE(test::screen_contains(host.con().snapshot(end - 1), "MAIN MENU"));
   host.drive().write("TALMOREX.IDX", index);
 
-  ASSERT_EQ(::write(go[1], &c, 1), 1);
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_NO_FATAL_FAILURE(finish_held_build());
   EXPECT_EQ(which(read_through_cli()), "new");
   EXPECT_EQ(test::hidden_entries(host.drive().path()), std::vector<std::string>{});
-  for (int fd : {held[0], held[1], go[0], go[1]}) ::close(fd);
 }
 
 // A build that stops half way through its renames (here: held after the
@@ -240,41 +245,16 @@ TEST_F(DatabaseSwitch, OneBuildAtATime) {
 // and read the whole new database. The build then finds its files in place
 // and ends as it should.
 TEST_F(DatabaseSwitch, ReadersFinishASwitchThatStandsStill) {
-  int held[2];
-  int go[2];
-  ASSERT_EQ(::pipe(held), 0);
-  ASSERT_EQ(::pipe(go), 0);
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const int null_fd = ::open("/dev/null", O_WRONLY);
-    ::dup2(null_fd, 1);
-    set_commit_hook([&](int at) {
-      if (at != 3) return 0;  // the module file is in place, the index not yet
-      char c = 'h';
-      if (::write(held[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1) ::_exit(3);
-      return 0;
-    });
-    HostConfig config;
-    config.drives = "C=" + host.drive().path().string();
-    config.start_dir = host.drive().path().string();
-    ::_exit(command_line({"build"}, config, "test"));
-  }
-  char c = 0;
-  ASSERT_EQ(::read(held[0], &c, 1), 1);
+  // The module file is in place, the index not yet.
+  ASSERT_NO_FATAL_FAILURE(hold_build_at(3));
   EXPECT_EQ(which(read_through_cli()), "new");
   EXPECT_EQ(which(read_through_screens()), "new");
   // The record is the build's to remove.
   const std::vector<std::string> hidden = test::hidden_entries(host.drive().path());
   EXPECT_EQ(hidden, (std::vector<std::string>{".+TALMOREX.CMT", ".+TALMOREX.LCK"}));
-  ASSERT_EQ(::write(go[1], &c, 1), 1);
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_NO_FATAL_FAILURE(finish_held_build());
   EXPECT_EQ(which(read_through_cli()), "new");
   EXPECT_EQ(test::hidden_entries(host.drive().path()), std::vector<std::string>{});
-  for (int fd : {held[0], held[1], go[0], go[1]}) ::close(fd);
 }
 
 // A build killed in its switch leaves its new files; the next build removes

@@ -15,22 +15,9 @@ namespace {
 
 namespace omf = test::omf;
 using test::Result;
+using test::Comments;
+using test::module;
 using test::run_talmorex;
-
-using Comments = std::vector<std::pair<std::uint8_t, std::string>>;
-
-omf::Bytes module(const std::string& name, const std::vector<std::string>& publics,
-                  const std::vector<std::string>& externals, const Comments& comments = {}) {
-  omf::ModuleParts parts;
-  parts.name = name;
-  parts.publics = publics;
-  parts.externals = externals;
-  parts.comments = comments;
-  for (const auto& c : comments) {
-    if (c.first == 0x00) parts.translator.clear();
-  }
-  return omf::make_module(parts);
-}
 
 const Comments kQuickBasic45 = {{0x00, "Microsoft QuickBASIC Compiler 4.5"}, {0x81, "RT"}};
 

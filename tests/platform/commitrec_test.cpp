@@ -254,32 +254,19 @@ TEST(WriterLockFile, OneHolderAtATime) {
 // Another process holds it until it dies, however it dies.
 TEST(WriterLockFile, TheKernelLetsGoWhenTheHolderDies) {
   ScriptedHost h;
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    WriterLock lock;
-    const char answer = lock.take("SET.LCK") == doserr::kOk ? 'y' : 'n';
-    if (::write(ready[1], &answer, 1) != 1) ::_exit(1);
-    ::pause();
-    ::_exit(0);
-  }
-  char answer = 0;
-  ASSERT_EQ(::read(ready[0], &answer, 1), 1);
-  ASSERT_EQ(answer, 'y');
+  test::HoldingChild holder([] {
+    static WriterLock lock;  // held until the child is killed
+    return lock.take("SET.LCK") == doserr::kOk;
+  });
+  ASSERT_TRUE(holder.holding());
   WriterLock mine;
   EXPECT_EQ(mine.take("SET.LCK"), doserr::kLockViolation);
-  ::kill(pid, SIGKILL);
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(holder.kill());
   // Its file stays behind; the lock does not.
   EXPECT_EQ(test::hidden_entries(h.drive().path()), std::vector<std::string>{".+SET.LCK"});
   EXPECT_EQ(mine.take("SET.LCK"), doserr::kOk);
   mine.release();
   EXPECT_EQ(test::hidden_entries(h.drive().path()), std::vector<std::string>{});
-  ::close(ready[0]);
-  ::close(ready[1]);
 }
 
 // A link where the lock file belongs is never followed: what it leads to

@@ -468,4 +468,30 @@ Result run_process(const std::string& program, const std::vector<std::string>& a
   return run;
 }
 
+HoldingChild::HoldingChild(const std::function<bool()>& hold) {
+  int ready[2];
+  if (::pipe(ready) != 0) return;
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::close(ready[0]);
+    const char answer = hold() ? 'y' : 'n';
+    if (::write(ready[1], &answer, 1) != 1) ::_exit(1);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char answer = 0;
+  holding_ = pid_ > 0 && ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+  ::close(ready[0]);
+}
+
+HoldingChild::~HoldingChild() { (void)kill(); }
+
+bool HoldingChild::kill() {
+  if (pid_ <= 0) return false;
+  ::kill(pid_, SIGKILL);
+  const bool reaped = ::waitpid(pid_, nullptr, 0) == pid_;
+  pid_ = -1;
+  return reaped;
+}
+
 }  // namespace tx::test

@@ -189,4 +189,25 @@ Result run_process(const std::string& program, const std::vector<std::string>& a
                    const std::vector<std::string>& environment, const std::string& dir,
                    const std::string& input = "");
 
+// A child process that holds something while the test goes on: it runs
+// `hold` (true when it got what it holds), tells the parent, and waits to be
+// killed. The child is killed and reaped at the end of the scope too, so a
+// failed assertion leaves no process behind to keep the test run's output
+// open.
+class HoldingChild {
+ public:
+  explicit HoldingChild(const std::function<bool()>& hold);
+  ~HoldingChild();
+  HoldingChild(const HoldingChild&) = delete;
+  HoldingChild& operator=(const HoldingChild&) = delete;
+  // Whether the child started and got what it holds.
+  bool holding() const { return holding_; }
+  // Kills the child now and waits for it; false when it was not there.
+  bool kill();
+
+ private:
+  pid_t pid_ = -1;
+  bool holding_ = false;
+};
+
 }  // namespace tx::test

@@ -135,22 +135,13 @@ TEST(TerminalBuild, ASecondBuildIsToldAtOnce) {
   const std::string ptr = std::string("\x07\x00\x07\x00", 4);
   dir.write("TALMOREX.IDX", "old");
   dir.write("TALMOREX.PTR", ptr);
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t holder = ::fork();
-  ASSERT_GE(holder, 0);
-  if (holder == 0) {
-    on_drive(dir, [&ready] {
-      WriterLock lock;
-      const char answer = lock.take("TALMOREX.LCK") == doserr::kOk ? 'y' : 'n';
-      if (::write(ready[1], &answer, 1) != 1) ::_exit(1);
-      ::pause();
-    });
-    ::_exit(0);
-  }
-  char answer = 0;
-  ASSERT_EQ(::read(ready[0], &answer, 1), 1);
-  ASSERT_EQ(answer, 'y');
+  HoldingChild holder([&dir] {
+    static WriterLock lock;  // held until the child is killed
+    bool taken = false;
+    on_drive(dir, [&taken] { taken = lock.take("TALMOREX.LCK") == doserr::kOk; });
+    return taken;
+  });
+  ASSERT_TRUE(holder.holding());
 
   Tmux t;
   ASSERT_TRUE(t.run_to_menu(dir.path().string(), shell_quote(program_path()))) << t.screen_text();
@@ -162,10 +153,6 @@ TEST(TerminalBuild, ASecondBuildIsToldAtOnce) {
   EXPECT_TRUE(t.wait_for_text("Please make a selection:")) << t.screen_text();
   EXPECT_EQ(dir.read("TALMOREX.PTR"), ptr);
   EXPECT_EQ(dir.read("TALMOREX.IDX"), "old");
-  ::kill(holder, SIGKILL);
-  ::waitpid(holder, nullptr, 0);
-  ::close(ready[0]);
-  ::close(ready[1]);
 }
 
 }  // namespace
